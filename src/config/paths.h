@@ -8,10 +8,10 @@ namespace reelvane::config {
 
 // The folder of the running executable (from /proc/self/exe), else the working folder, else "".
 // Computed once and kept.
-std::string getExeDir();
-std::string configPath();   // program folder / config.yaml
-std::string databasePath(); // program folder / data.db
-std::string logPath();      // program folder / reelvane.log
+std::string GetExeDir();
+std::string ConfigPath();   // program folder / config.yaml
+std::string DatabasePath(); // program folder / data.db
+std::string LogPath();      // program folder / reelvane.log
 
 // Replaces the kept program folder (the per-user fallback; tests use it to isolate themselves).
 void setExeDir(std::string dir);
