@@ -1,0 +1,38 @@
+#include "queue/delayed_pool.h"
+
+#include "queue/ready_queue.h"
+
+namespace reelvane::queue {
+
+void DelayedPool::add(QueueTask task) {
+    std::lock_guard lock(mu_);
+    jobs_.push_back(std::move(task));
+}
+
+std::size_t DelayedPool::moveDue(std::chrono::steady_clock::time_point now, ReadyQueue& ready) {
+    std::lock_guard lock(mu_);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+        QueueTask& job = jobs_[i];
+        if (job.ProcessAt < now && ready.tryPush(job))
+            continue;
+        if (kept != i)
+            jobs_[kept] = std::move(job);
+        ++kept;
+    }
+    const std::size_t moved = jobs_.size() - kept;
+    jobs_.resize(kept);
+    return moved;
+}
+
+std::size_t DelayedPool::size() const {
+    std::lock_guard lock(mu_);
+    return jobs_.size();
+}
+
+void DelayedPool::clear() {
+    std::lock_guard lock(mu_);
+    jobs_.clear();
+}
+
+} // namespace reelvane::queue

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "queue/queue_task.h"
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace reelvane::queue {
+
+class ReadyQueue;
+
+// Jobs waiting for their time, oldest insertion first.
+class DelayedPool {
+public:
+    void add(QueueTask task);
+
+    // Offers every job due strictly before `now` to `ready`, in pool order. A job the ready
+    // queue has no room for keeps its place for the next pass. Returns the number moved.
+    std::size_t moveDue(std::chrono::steady_clock::time_point now, ReadyQueue& ready);
+
+    std::size_t size() const;
+    void clear();
+
+private:
+    mutable std::mutex mu_;
+    std::vector<QueueTask> jobs_;
+};
+
+} // namespace reelvane::queue
