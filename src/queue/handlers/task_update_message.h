@@ -1,0 +1,14 @@
+#pragma once
+
+#include "model/task.h"
+
+#include <string>
+
+namespace reelvane::queue::handlers {
+
+// The one message the background handlers publish on the bus:
+// {"type":"task_update","data":{"id",...,"updatedAt"}}, compact JSON, built from the stored task.
+// Empty optional texts are left out; id, status, progress, downloadStatus and updatedAt never are.
+std::string encodeTaskUpdate(const model::Task& task);
+
+} // namespace reelvane::queue::handlers
