@@ -122,7 +122,8 @@ struct Config {
     // The catalogue's entry, else the built-in one of that name, else none.
     std::optional<ProviderConfig> GetProviderConfig(std::string_view name) const;
 
-    // Creates video_dir, thumb_dir and image_dir (with parents, 0755), stopping at the first failure.
+    // Creates video_dir, thumb_dir and image_dir (with parents, 0755), stopping at the first
+    // failure.
     Status EnsureDirectories() const;
 
     // Writes the whole record to ConfigPath() (mode 0600: it holds the gateway keys).
@@ -145,6 +146,11 @@ Result<Config> fromYaml(std::string_view text);
 
 // Makes the three folder settings absolute against the program folder.
 void ensureAbsolutePaths(Config& cfg);
+// Used when the defaults could not be written on a first run: points the folder settings and the
+// kept program folder at userConfigDir()/reelvane. Creates nothing; changes nothing when there is
+// no per-user folder.
+void tryFallbackLocation(Config& cfg);
+
 // `path` unchanged when absolute; otherwise `base` joined with it (a leading "./" or ".\" dropped),
 // in clean form. An empty path gives `base`.
 std::string toAbsPath(const std::string& base, const std::string& path);

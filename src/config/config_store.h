@@ -12,7 +12,8 @@ namespace reelvane::config {
 // keep it for the rest of that use; a writer copies, edits and publishes a new one.
 class ConfigStore {
 public:
-    explicit ConfigStore(Config initial) : current_(std::make_shared<const Config>(std::move(initial))) {}
+    explicit ConfigStore(Config initial)
+        : current_(std::make_shared<const Config>(std::move(initial))) {}
 
     std::shared_ptr<const Config> snapshot() const {
         std::lock_guard lock(mutex_);

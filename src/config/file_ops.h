@@ -1,0 +1,27 @@
+#pragma once
+
+#include "support/error.h"
+
+#include <expected>
+#include <string>
+#include <sys/types.h>
+
+// Small POSIX file operations behind the settings file and the data folders.
+namespace reelvane::config {
+
+// Creates `dir` and its missing parents with `mode` (less the umask). An existing folder is no
+// failure; an existing file in its place is.
+Status mkdirAll(const std::string& dir, mode_t mode);
+
+struct ReadFailure {
+    int errnum = 0; // lets the caller tell a missing file from the other failures
+    Error error;
+};
+
+std::expected<std::string, ReadFailure> readWholeFile(const std::string& path);
+
+// Writes `content` to a temporary file beside `path` with `mode`, flushes it to disk and renames
+// it over `path`: a crash leaves either the old file or the new one, never a part of it.
+Status replaceFile(const std::string& path, std::string_view content, mode_t mode);
+
+} // namespace reelvane::config

@@ -1,0 +1,73 @@
+#include "config/config.h"
+#include "config/file_ops.h"
+#include "config/paths.h"
+
+#include <cerrno>
+#include <filesystem>
+
+namespace reelvane::config {
+
+namespace {
+
+constexpr mode_t kFolderMode = 0755;
+// The file holds the gateway keys.
+constexpr mode_t kConfigFileMode = 0600;
+
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+} // namespace
+
+Result<Config> Load() {
+    Config cfg = DefaultConfig();
+    const std::string path = ConfigPath();
+
+    auto text = readWholeFile(path);
+    if (!text) {
+        // ENOTDIR: a part of the program folder's path is a file, so there is no settings file.
+        const bool missing = text.error().errnum == ENOENT || text.error().errnum == ENOTDIR;
+        if (!missing)
+            return fail(text.error().error);
+        // First run: the folder settings keep their relative form.
+        if (!cfg.Save())
+            tryFallbackLocation(cfg);
+        return cfg;
+    }
+
+    auto parsed = fromYaml(*text);
+    if (!parsed)
+        return parsed;
+    ensureAbsolutePaths(*parsed);
+    return parsed;
+}
+
+Status Config::Save() const {
+    const std::string path = ConfigPath();
+    if (auto folder = folderOf(path); !folder.empty()) {
+        if (auto made = mkdirAll(folder, kFolderMode); !made)
+            return made;
+    }
+    return replaceFile(path, toYaml(*this), kConfigFileMode);
+}
+
+Status Config::EnsureDirectories() const {
+    for (const std::string* dir : {&VideoDir, &ThumbDir, &ImageDir}) {
+        if (auto made = mkdirAll(*dir, kFolderMode); !made)
+            return made;
+    }
+    return {};
+}
+
+void tryFallbackLocation(Config& cfg) {
+    const std::string userDir = userConfigDir();
+    if (userDir.empty())
+        return;
+    const std::filesystem::path base = std::filesystem::path(userDir) / "reelvane";
+    cfg.VideoDir = (base / "data" / "videos").string();
+    cfg.ThumbDir = (base / "data" / "thumbnails").string();
+    cfg.ImageDir = (base / "data" / "images").string();
+    setExeDir(base.string());
+}
+
+} // namespace reelvane::config
