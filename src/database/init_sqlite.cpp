@@ -1,0 +1,28 @@
+#include "database/init_sqlite.h"
+
+#include "config/paths.h"
+#include "database/schema.h"
+#include "database/seed.h"
+#include "support/logger.h"
+
+namespace reelvane::database {
+
+Result<std::shared_ptr<Database>> InitSQLite() {
+    const std::string path = config::DatabasePath();
+    log::info("初始化 SQLite 数据库", {{"path", path}});
+
+    auto db = Database::open(path);
+    if (!db)
+        return fail(db.error());
+    {
+        auto conn = (*db)->connect();
+        if (auto st = autoMigrate(conn); !st)
+            return fail(st.error());
+    }
+    seedDefaultData(**db);
+
+    log::info("数据库初始化完成");
+    return db;
+}
+
+} // namespace reelvane::database

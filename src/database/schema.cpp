@@ -1,0 +1,221 @@
+#include "database/schema.h"
+
+#include <fmt/format.h>
+
+#include <span>
+#include <string>
+
+namespace reelvane::database {
+
+namespace {
+
+struct ColumnDef {
+    std::string_view name;
+    std::string_view type;
+    bool notNull = false;
+    std::string_view defaultValue = {}; // SQL literal, empty for none
+};
+
+struct ForeignKeyDef {
+    std::string_view name;
+    std::string_view column;
+    std::string_view refTable;
+    std::string_view onDelete = {};
+};
+
+struct IndexDef {
+    std::string_view name;
+    std::string_view columns; // comma-separated
+    bool unique = false;
+};
+
+struct TableDef {
+    std::string_view name;
+    std::span<const ColumnDef> columns; // the first is the primary key
+    std::span<const ForeignKeyDef> foreignKeys;
+    std::span<const IndexDef> indexes;
+};
+
+constexpr ColumnDef providerColumns[] = {
+    {"id", "text"},
+    {"name", "text", true},
+    {"display_name", "text", true},
+    {"description", "text"},
+    {"type", "text", false, "'video'"},
+    {"enabled", "numeric", false, "true"},
+    {"config", "text"},
+    {"created_at", "datetime"},
+    {"updated_at", "datetime"},
+};
+constexpr IndexDef providerIndexes[] = {{"idx_providers_name", "name", true}};
+
+constexpr ColumnDef modelColumns[] = {
+    {"id", "text"},
+    {"provider_id", "text", true},
+    {"name", "text", true},
+    {"display_name", "text", true},
+    {"description", "text"},
+    {"is_default", "numeric", false, "false"},
+    {"config", "text"},
+    {"created_at", "datetime"},
+    {"updated_at", "datetime"},
+};
+constexpr ForeignKeyDef modelForeignKeys[] = {{"fk_providers_models", "provider_id", "providers"}};
+constexpr IndexDef modelIndexes[] = {{"idx_models_provider_id", "provider_id"}};
+
+constexpr ColumnDef taskColumns[] = {
+    {"id", "text"},
+    {"external_task_id", "text"},
+    {"api_key", "text", true},
+    {"provider_id", "text", true},
+    {"model_id", "text", true},
+    {"prompt", "text", true},
+    {"duration", "integer", false, "10"},
+    {"aspect_ratio", "text", false, "'16:9'"},
+    {"image_urls", "text"},
+    {"local_image_urls", "text"},
+    {"watermark", "numeric", false, "false"},
+    {"thumbnail", "numeric", false, "true"},
+    {"private", "numeric", false, "true"},
+    {"style", "text"},
+    {"status", "text", false, "'pending'"},
+    {"progress", "integer", false, "0"},
+    {"poll_count", "integer", false, "0"},
+    {"last_poll_at", "datetime"},
+    {"video_url", "text"},
+    {"thumbnail_url", "text"},
+    {"expires_at", "datetime"},
+    {"download_status", "text", false, "'pending'"},
+    {"local_video_path", "text"},
+    {"local_thumb_path", "text"},
+    {"downloaded_at", "datetime"},
+    {"error_message", "text"},
+    {"error_code", "text"},
+    {"created_at", "datetime"},
+    {"updated_at", "datetime"},
+    {"completed_at", "datetime"},
+};
+constexpr ForeignKeyDef taskForeignKeys[] = {
+    {"fk_tasks_provider", "provider_id", "providers"},
+    {"fk_tasks_model", "model_id", "models"},
+};
+constexpr IndexDef taskIndexes[] = {
+    {"idx_tasks_external_task_id", "external_task_id", true},
+    {"idx_tasks_api_key", "api_key"},
+    {"idx_tasks_status", "status"},
+    {"idx_tasks_download_status", "download_status"},
+    // For the task list: one key's tasks, newest first, without a sort.
+    {"idx_tasks_api_key_created_at", "api_key, created_at"},
+    // For the statistics and the counts of the list: every column they read, so the rows
+    // themselves are never visited.
+    {"idx_tasks_api_key_provider_status", "api_key, provider_id, status, download_status"},
+};
+
+constexpr ColumnDef taskLogColumns[] = {
+    {"id", "text"},      {"task_id", "text", true}, {"level", "text", false, "'info'"},
+    {"message", "text"}, {"data", "text"},          {"created_at", "datetime"},
+};
+constexpr ForeignKeyDef taskLogForeignKeys[] = {{"fk_tasks_logs", "task_id", "tasks", "CASCADE"}};
+constexpr IndexDef taskLogIndexes[] = {{"idx_task_logs_task_id", "task_id"}};
+
+constexpr TableDef tables[] = {
+    {"providers", providerColumns, {}, providerIndexes},
+    {"models", modelColumns, modelForeignKeys, modelIndexes},
+    {"tasks", taskColumns, taskForeignKeys, taskIndexes},
+    {"task_logs", taskLogColumns, taskLogForeignKeys, taskLogIndexes},
+};
+
+std::string columnSql(const ColumnDef& c) {
+    std::string sql = fmt::format("\"{}\" {}", c.name, c.type);
+    if (c.notNull)
+        sql += " NOT NULL";
+    if (!c.defaultValue.empty())
+        sql += fmt::format(" DEFAULT {}", c.defaultValue);
+    return sql;
+}
+
+std::string createTableSql(const TableDef& t) {
+    std::string sql = fmt::format("CREATE TABLE \"{}\" (", t.name);
+    for (const auto& c : t.columns)
+        sql += columnSql(c) + ",";
+    sql += fmt::format("PRIMARY KEY (\"{}\")", t.columns.front().name);
+    for (const auto& fk : t.foreignKeys) {
+        sql += fmt::format(",CONSTRAINT \"{}\" FOREIGN KEY (\"{}\") REFERENCES \"{}\"(\"id\")",
+                           fk.name, fk.column, fk.refTable);
+        if (!fk.onDelete.empty())
+            sql += fmt::format(" ON DELETE {}", fk.onDelete);
+    }
+    return sql + ")";
+}
+
+// SQLite cannot add a NOT NULL column without a default to a table that may hold rows: such a
+// column comes in with the empty text as its default, so old rows read as empty.
+std::string addColumnSql(std::string_view table, const ColumnDef& c) {
+    std::string sql = fmt::format("ALTER TABLE \"{}\" ADD COLUMN {}", table, columnSql(c));
+    if (c.notNull && c.defaultValue.empty())
+        sql += " DEFAULT ''";
+    return sql;
+}
+
+Result<bool> tableExists(Connection& conn, std::string_view table) {
+    auto st = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    if (!st)
+        return fail(st.error());
+    st->bindText(1, table);
+    return st->step();
+}
+
+Status addMissingColumns(Connection& conn, const TableDef& t) {
+    for (const auto& c : t.columns) {
+        auto st = conn.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+        if (!st)
+            return fail(st.error());
+        st->bindText(1, t.name).bindText(2, c.name);
+        auto found = st->step();
+        if (!found)
+            return fail(found.error());
+        if (*found)
+            continue;
+        if (auto added = conn.exec(addColumnSql(t.name, c)); !added)
+            return added;
+    }
+    return {};
+}
+
+Status migrateTable(Connection& conn, const TableDef& t) {
+    auto exists = tableExists(conn, t.name);
+    if (!exists)
+        return fail(exists.error());
+    if (auto st = *exists ? addMissingColumns(conn, t) : conn.exec(createTableSql(t)); !st)
+        return st;
+    for (const auto& idx : t.indexes) {
+        const auto sql = fmt::format("CREATE {}INDEX IF NOT EXISTS \"{}\" ON \"{}\"({})",
+                                     idx.unique ? "UNIQUE " : "", idx.name, t.name, idx.columns);
+        if (auto st = conn.exec(sql); !st)
+            return st;
+    }
+    return {};
+}
+
+} // namespace
+
+Status autoMigrate(Connection& conn) {
+    auto result = conn.transaction([&]() -> Status {
+        for (const auto& t : tables) {
+            if (auto st = migrateTable(conn, t); !st)
+                return fail(st.error().wrap(fmt::format("迁移数据表 {} 失败", t.name)));
+        }
+        return {};
+    });
+    return result;
+}
+
+bool isTaskColumn(std::string_view name) {
+    for (const auto& c : taskColumns) {
+        if (c.name == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace reelvane::database

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+
+namespace reelvane::model {
+
+// The texts of a task's `status` column. A row may hold any text; these are the ones the program
+// writes and understands.
+struct TaskStatus {
+    static constexpr std::string_view Pending = "pending";
+    static constexpr std::string_view Submitted = "submitted";
+    static constexpr std::string_view Processing = "processing";
+    static constexpr std::string_view Completed = "completed";
+    static constexpr std::string_view Failed = "failed";
+    static constexpr std::string_view Cancelled = "cancelled";
+
+    static bool isFinal(std::string_view s) {
+        return s == Completed || s == Failed || s == Cancelled;
+    }
+};
+
+// The texts of a task's `download_status` column.
+struct DownloadStatus {
+    static constexpr std::string_view Pending = "pending";
+    static constexpr std::string_view Downloading = "downloading";
+    static constexpr std::string_view Completed = "completed";
+    static constexpr std::string_view Failed = "failed";
+    static constexpr std::string_view Skipped = "skipped";
+};
+
+} // namespace reelvane::model

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/provider.h"
+#include "model/status.h"
+#include "model/string_array.h"
+#include "model/task_log.h"
+#include "support/error.h"
+#include "support/time_text.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reelvane::model {
+
+// One generation job (table "tasks").
+struct Task {
+    std::string ID;
+    std::optional<std::string> ExternalTaskID;
+    std::string APIKey;
+    std::string ProviderID;
+    std::string ModelID;
+    // Filled only when asked for.
+    std::optional<model::Provider> Provider;
+    std::optional<model::Model> Model;
+    std::string Prompt;
+    int64_t Duration = 0;
+    std::string AspectRatio;
+    StringArray ImageURLs = std::vector<std::string>{};
+    StringArray LocalImageURLs = std::vector<std::string>{};
+    bool Watermark = false;
+    bool Thumbnail = true;
+    bool Private = true;
+    std::optional<std::string> Style;
+    std::string Status;
+    int64_t Progress = 0;
+    int64_t PollCount = 0;
+    std::optional<Timestamp> LastPollAt;
+    std::optional<std::string> VideoURL;
+    std::optional<std::string> ThumbnailURL;
+    std::optional<Timestamp> ExpiresAt;
+    std::string DownloadStatus;
+    std::optional<std::string> LocalVideoPath;
+    std::optional<std::string> LocalThumbPath;
+    std::optional<Timestamp> DownloadedAt;
+    std::optional<std::string> ErrorMessage;
+    std::optional<std::string> ErrorCode;
+    Timestamp CreatedAt;
+    Timestamp UpdatedAt;
+    std::optional<Timestamp> CompletedAt;
+    // Never filled by the program.
+    std::vector<TaskLog> Logs;
+
+    static std::string_view TableName() { return "tasks"; }
+    reelvane::Status BeforeCreate();
+};
+
+} // namespace reelvane::model

@@ -1,0 +1,43 @@
+#include "repository/model_repository.h"
+
+#include "database/provider_rows.h"
+
+#include <fmt/format.h>
+
+namespace reelvane::repository {
+
+Result<model::Model> ModelRepository::GetByName(std::string_view providerId,
+                                                std::string_view name) {
+    static const std::string sql =
+        fmt::format("SELECT {}, {} FROM models m LEFT JOIN providers p ON p.id = m.provider_id"
+                    " WHERE m.provider_id = ? AND m.name = ? ORDER BY m.id LIMIT 1",
+                    database::modelColumnList("m"), database::providerColumnList("p"));
+    constexpr int providerFirst = 9;
+
+    auto conn = db_->connect();
+    auto st = conn.prepare(sql);
+    if (!st)
+        return fail(st.error());
+    st->bindText(1, providerId).bindText(2, name);
+    auto row = st->step();
+    if (!row)
+        return fail(row.error());
+    if (!*row)
+        return fail(Error::notFound());
+    auto m = database::readModel(*st, 0);
+    if (!m)
+        return m;
+    if (!st->isNull(providerFirst)) {
+        auto p = database::readProvider(*st, providerFirst);
+        if (!p)
+            return fail(p.error());
+        m->Provider = std::move(*p);
+    }
+    return m;
+}
+
+std::shared_ptr<ModelRepository> NewModelRepository(std::shared_ptr<database::Database> db) {
+    return std::make_shared<ModelRepository>(std::move(db));
+}
+
+} // namespace reelvane::repository

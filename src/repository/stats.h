@@ -1,0 +1,24 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+
+#include <cstdint>
+
+namespace reelvane::repository {
+
+// Task counts of one access key (and provider, when asked). "submitted" and "processing" both
+// count as Processing; "cancelled" tasks count only in Total.
+struct Stats {
+    int64_t Total = 0;
+    int64_t Pending = 0;
+    int64_t Processing = 0;
+    int64_t Completed = 0;
+    int64_t Failed = 0;
+    int64_t Downloaded = 0;
+
+    friend bool operator==(const Stats&, const Stats&) = default;
+};
+
+boost::json::object toJson(const Stats& s);
+
+} // namespace reelvane::repository

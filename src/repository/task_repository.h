@@ -1,0 +1,66 @@
+#pragma once
+
+#include "database/sqlite.h"
+#include "database/value.h"
+#include "model/task.h"
+#include "repository/stats.h"
+#include "support/error.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reelvane::repository {
+
+// New values by column name of the tasks table, for Update.
+using TaskColumns = std::map<std::string, database::Value, std::less<>>;
+
+// One page of a filtered list and the number of all tasks the filter matches.
+struct TaskList {
+    std::vector<model::Task> Tasks;
+    int64_t Total = 0;
+};
+
+// Every read and write of the tasks table. Holds nothing but the shared database handle; safe to
+// use from any thread. Tasks come back with their Provider and Model filled where stated.
+class TaskRepository {
+public:
+    explicit TaskRepository(std::shared_ptr<database::Database> db) : db_(std::move(db)) {}
+
+    // Inserts the task; its id, timestamps and defaults are filled into `task`.
+    Status Create(model::Task& task);
+    // Provider and Model filled. Not found when no task has that id.
+    Result<model::Task> GetByID(std::string_view id);
+    // Provider and Model filled. Not found unless a task has that id and that key.
+    Result<model::Task> GetByIDAndAPIKey(std::string_view id, std::string_view apiKey);
+    // Sets the named columns and updated_at of the task with that id; an unknown id changes
+    // nothing and is no error. A name that is not an updatable task column fails the whole call.
+    Status Update(std::string_view id, const TaskColumns& columns);
+    // Newest first; empty filters match everything. The limit becomes 50 when 0 or less and at most
+    // 100; a negative offset counts as 0. Provider and Model filled.
+    Result<TaskList> List(std::string_view apiKey, std::string_view providerName,
+                          std::string_view status, int limit, int offset);
+    // Submitted or processing tasks with an external id, of every key: never polled first, then the
+    // longest waiting. Provider filled.
+    Result<std::vector<model::Task>> GetPendingTasks(int limit);
+    // Completed tasks with a video address whose download is pending, of every key, oldest
+    // completion first (none first). No relations.
+    Result<std::vector<model::Task>> GetDownloadPendingTasks(int limit);
+    // Counts of the key's tasks (of that provider when the name is not empty). A failed query
+    // leaves zeros; never an error.
+    Stats GetStatsByAPIKey(std::string_view apiKey, std::string_view providerName);
+    // Deletes the task if it belongs to the key; not found otherwise.
+    Status Delete(std::string_view id, std::string_view apiKey);
+    // Deletes every task of the key and gives how many there were.
+    Result<int64_t> DeleteByAPIKey(std::string_view apiKey);
+
+private:
+    std::shared_ptr<database::Database> db_;
+};
+
+std::shared_ptr<TaskRepository> NewTaskRepository(std::shared_ptr<database::Database> db);
+
+} // namespace reelvane::repository
