@@ -1,1 +1,25 @@
-int main() { return 0; }
+// reelvane-server: the whole program without a window. It runs until SIGINT or SIGTERM.
+
+#include "app/application.h"
+
+#include <csignal>
+#include <pthread.h>
+
+int main() {
+    // Blocked before any thread exists, so every thread inherits the mask and only sigwait sees
+    // them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    reelvane::app::Application app;
+    app.Start();
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+
+    app.Shutdown();
+    return 0;
+}

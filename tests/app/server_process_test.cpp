@@ -1,0 +1,175 @@
+// reelvane-server as a user runs it: a copy in an empty folder, stopped by a signal.
+
+#include "testsupport/child_process.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace reelvane::testutil;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+int64_t queryInt(const fs::path& db, const std::string& sql) {
+    sqlite3* conn = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(conn);
+        return -1;
+    }
+    sqlite3_stmt* st = nullptr;
+    int64_t v = -1;
+    if (sqlite3_prepare_v2(conn, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(conn);
+    return v;
+}
+
+// Positions of `needles` in `text`, failing when one is missing or out of order.
+void expectInOrder(const std::string& text, std::initializer_list<std::string> needles) {
+    std::size_t from = 0;
+    for (const auto& n : needles) {
+        const auto at = text.find(n, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << n << "\n" << text;
+        from = at + n.size();
+    }
+}
+
+} // namespace
+
+TEST(ServerProcess, FirstStartWritesEverythingAndStopsCleanly) {
+    TempDir dir;
+    const auto exe = installCopy(REELVANE_SERVER_BINARY, dir.path());
+    ChildProcess proc(exe, dir.path());
+
+    const auto log = dir / "reelvane.log";
+    ASSERT_TRUE(
+        waitFor([&] { return readFile(log).find("数据库初始化完成") != std::string::npos; }, 20s))
+        << readFile(log) << proc.stderrText();
+
+    const std::string cfg = readFile(dir / "config.yaml");
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "config.yaml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    expectInOrder(cfg, {"m_key:",
+                        "z_key:",
+                        "llm_base_url:",
+                        "llm_api_key:",
+                        "video_dir:",
+                        "./data/videos",
+                        "thumb_dir:",
+                        "./data/thumbnails",
+                        "image_dir:",
+                        "./data/images",
+                        "server_port: 8080",
+                        "poll_interval_sec: 30",
+                        "poll_batch_size: 20",
+                        "image_hosting:",
+                        "enabled: true",
+                        "update:",
+                        "enabled: true",
+                        "providers:",
+                        "geminiimg:",
+                        "sora2m:",
+                        "sora2z:",
+                        "veo3m:",
+                        "header:",
+                        "defaults:",
+                        "m_base_url:",
+                        "z_base_url:",
+                        "allowed_origins:"});
+
+    for (const char* sub : {"data/videos", "data/thumbnails", "data/images"})
+        EXPECT_TRUE(fs::is_directory(dir / sub)) << sub;
+
+    const auto db = dir / "data.db";
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+                           "('providers','models','tasks','task_logs')"),
+              4);
+    EXPECT_EQ(
+        queryInt(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
+                     "('idx_providers_name','idx_models_provider_id','idx_tasks_external_task_id',"
+                     "'idx_tasks_api_key','idx_tasks_status','idx_tasks_download_status',"
+                     "'idx_task_logs_task_id')"),
+        7);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM providers"), 4);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM models"), 7);
+    EXPECT_EQ(queryInt(db, "SELECT count(DISTINCT provider_id) FROM models WHERE is_default"), 4);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM models WHERE is_default"), 4);
+
+    proc.signal(SIGTERM);
+    EXPECT_EQ(proc.wait(20s), 0);
+
+    expectInOrder(readFile(log),
+                  {"msg=\"启动 Reelvane\"", "msg=程序目录 path=" + dir.str(),
+                   "msg=初始化数据库 path=" + (dir / "data.db").string(),
+                   "msg=\"初始化 SQLite 数据库\"", "msg=\"初始化默认 Provider 和 Model 数据\"",
+                   "msg=数据库初始化完成"});
+}
+
+TEST(ServerProcess, SecondStartKeepsDataAndSeedsNothingNew) {
+    TempDir dir;
+    const auto exe = installCopy(REELVANE_SERVER_BINARY, dir.path());
+    for (int run = 0; run < 2; ++run) {
+        ChildProcess proc(exe, dir.path());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto text = readFile(dir / "reelvane.log");
+                std::size_t n = 0;
+                for (auto p = text.find("数据库初始化完成"); p != std::string::npos;
+                     p = text.find("数据库初始化完成", p + 1))
+                    ++n;
+                return n == std::size_t(run + 1);
+            },
+            20s));
+        proc.signal(SIGINT);
+        ASSERT_EQ(proc.wait(20s), 0);
+    }
+    const std::string log = readFile(dir / "reelvane.log");
+    EXPECT_EQ(log.find("初始化默认 Provider 和 Model 数据"),
+              log.rfind("初始化默认 Provider 和 Model 数据"));
+    EXPECT_EQ(queryInt(dir / "data.db", "SELECT count(*) FROM providers"), 4);
+}
+
+TEST(ServerProcess, BrokenSettingsStopTheStartWithExitCodeOne) {
+    const char* broken[] = {
+        "server_port: [8080\n",       // syntax error
+        "server_port: eighty\n",      // wrong type
+        "providers:\n\tsora2m: {}\n", // tab indentation
+    };
+    for (const char* text : broken) {
+        TempDir dir;
+        const auto exe = installCopy(REELVANE_SERVER_BINARY, dir.path());
+        writeFile(dir / "config.yaml", text);
+        ChildProcess proc(exe, dir.path());
+        ASSERT_EQ(proc.wait(20s), 1) << text;
+
+        const std::string err = proc.stderrText();
+        EXPECT_NE(err.find("配置错误"), std::string::npos) << err;
+        EXPECT_NE(err.find("加载配置失败: "), std::string::npos) << err;
+        EXPECT_NE(err.find("请检查 config.yaml 文件格式是否正确。"), std::string::npos) << err;
+        const std::string log = readFile(dir / "reelvane.log");
+        EXPECT_NE(log.find("level=ERROR msg=\"加载配置失败: "), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(dir / "data.db")) << text;
+        EXPECT_EQ(readFile(dir / "config.yaml"), text)
+            << "a broken file is left as the user wrote it";
+    }
+}
+
+TEST(ServerProcess, UnusableDatabasePathStopsTheStart) {
+    TempDir dir;
+    const auto exe = installCopy(REELVANE_SERVER_BINARY, dir.path());
+    fs::create_directory(dir / "data.db"); // a folder where the database file should be
+    ChildProcess proc(exe, dir.path());
+    ASSERT_EQ(proc.wait(20s), 1);
+    const std::string err = proc.stderrText();
+    EXPECT_NE(err.find("数据库错误"), std::string::npos) << err;
+    EXPECT_NE(err.find("初始化数据库失败: "), std::string::npos) << err;
+    EXPECT_NE(err.find("数据库路径: " + (dir / "data.db").string()), std::string::npos) << err;
+}
