@@ -1,17 +1,22 @@
 #include "app/application.h"
 
 #include "app/fatal_error.h"
+#include "app/recovery.h"
 #include "config/config.h"
 #include "config/config_store.h"
 #include "config/paths.h"
 #include "database/init_sqlite.h"
+#include "eventbus/channel_bus.h"
 #include "support/logger.h"
 
 #include <fmt/format.h>
 
 namespace reelvane::app {
 
-Application::Application() = default;
+namespace {
+constexpr int kWorkers = 5;
+}
+
 Application::~Application() = default;
 
 void Application::Start() {
@@ -26,17 +31,28 @@ void Application::Start() {
                                loaded.error().text));
     if (auto st = loaded->EnsureDirectories(); !st)
         log::warn("创建目录失败", {{"error", st.error()}});
-    settings_ = std::make_shared<config::ConfigStore>(std::move(*loaded));
+    auto settings = std::make_shared<config::ConfigStore>(std::move(*loaded));
 
     log::info("初始化数据库", {{"path", config::DatabasePath()}});
     auto db = database::InitSQLite();
     if (!db)
         fatalError("数据库错误", fmt::format("初始化数据库失败: {}\n\n数据库路径: {}",
                                              db.error().text, config::DatabasePath()));
-    db_ = std::move(*db);
+
+    components_ = buildComponents(std::move(settings), std::move(*db));
+    components_.memQueue->Start(kWorkers);
+    recovery_ = std::jthread([taskRepo = components_.taskRepo, memQueue = components_.memQueue] {
+        recoverPendingTasks(*taskRepo, *memQueue);
+    });
 }
 
 void Application::Shutdown() {
+    if (components_.eventBus)
+        components_.eventBus->Close();
+    if (recovery_.joinable())
+        recovery_.join();
+    if (components_.memQueue)
+        components_.memQueue->Stop();
     log::close();
 }
 

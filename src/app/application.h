@@ -1,13 +1,8 @@
 #pragma once
 
-#include <memory>
+#include "app/components.h"
 
-namespace reelvane::config {
-class ConfigStore;
-}
-namespace reelvane::database {
-class Database;
-}
+#include <thread>
 
 namespace reelvane::app {
 
@@ -15,7 +10,7 @@ namespace reelvane::app {
 // (window or signal wait) runs between Start and Shutdown.
 class Application {
 public:
-    Application();
+    Application() = default;
     ~Application();
 
     // The start sequence. A fatal start error ends the process with exit code 1.
@@ -25,8 +20,8 @@ public:
     void Shutdown();
 
 private:
-    std::shared_ptr<config::ConfigStore> settings_;
-    std::shared_ptr<database::Database> db_;
+    Components components_;
+    std::jthread recovery_;
 };
 
 } // namespace reelvane::app

@@ -1,0 +1,60 @@
+#include "app/components.h"
+
+#include "config/config_store.h"
+#include "database/sqlite.h"
+#include "eventbus/channel_bus.h"
+#include "provider/geminiimg/geminiimg.h"
+#include "provider/registry.h"
+#include "provider/sora2/sora2.h"
+#include "provider/sora2z/sora2z.h"
+#include "provider/veo3m/veo3m.h"
+#include "queue/handlers/download_handler.h"
+#include "queue/handlers/poll_handler.h"
+#include "repository/model_repository.h"
+#include "repository/provider_repository.h"
+#include "repository/task_repository.h"
+#include "service/task_service.h"
+
+namespace reelvane::app {
+
+namespace {
+constexpr std::size_t kQueueCapacity = 1000;
+}
+
+Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
+                           std::shared_ptr<database::Database> db,
+                           const ComponentOptions& options) {
+    Components c;
+    c.settings = std::move(settings);
+    c.db = std::move(db);
+
+    c.eventBus = eventbus::NewChannelBus();
+    c.memQueue = queue::NewMemoryQueue(kQueueCapacity, options.queue);
+    c.registry = provider::NewRegistry();
+    c.registry->Register(provider::sora2::NewSora2Provider(c.settings, options.gatewayClient));
+    c.registry->Register(provider::sora2z::NewSora2ZProvider(c.settings, options.gatewayClient));
+    c.registry->Register(provider::veo3m::NewVeo3MProvider(c.settings, options.gatewayClient));
+    c.registry->Register(
+        provider::geminiimg::NewGeminiImgProvider(c.settings, options.gatewayClient));
+
+    c.taskRepo = repository::NewTaskRepository(c.db);
+    c.providerRepo = repository::NewProviderRepository(c.db);
+    c.modelRepo = repository::NewModelRepository(c.db);
+    c.taskService =
+        service::NewTaskService(c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.memQueue);
+    c.pollHandler =
+        queue::handlers::NewPollHandler(c.taskRepo, c.registry, c.eventBus, c.memQueue, c.settings);
+    c.downloadHandler = queue::handlers::NewDownloadHandler(c.taskRepo, c.eventBus, c.settings);
+
+    c.memQueue->RegisterHandler(queue::TaskTypePoll,
+                                [h = c.pollHandler](std::stop_token t, std::string_view p) {
+                                    return h->ProcessTask(t, p);
+                                });
+    c.memQueue->RegisterHandler(queue::TaskTypeDownload,
+                                [h = c.downloadHandler](std::stop_token t, std::string_view p) {
+                                    return h->ProcessTask(t, p);
+                                });
+    return c;
+}
+
+} // namespace reelvane::app

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "provider/gateway_client.h"
+#include "queue/memory_queue.h"
+
+#include <memory>
+
+namespace reelvane::config {
+class ConfigStore;
+}
+namespace reelvane::database {
+class Database;
+}
+namespace reelvane::eventbus {
+class ChannelBus;
+}
+namespace reelvane::provider {
+class Registry;
+}
+namespace reelvane::repository {
+class TaskRepository;
+class ProviderRepository;
+class ModelRepository;
+} // namespace reelvane::repository
+namespace reelvane::service {
+class TaskService;
+}
+namespace reelvane::queue::handlers {
+class PollHandler;
+class DownloadHandler;
+} // namespace reelvane::queue::handlers
+
+namespace reelvane::app {
+
+// Knobs for tests; the program uses the defaults.
+struct ComponentOptions {
+    provider::ClientOverrides gatewayClient;
+    queue::MemoryQueueOptions queue;
+};
+
+// Every long-lived component, one of each, shared by reference for the life of the process.
+struct Components {
+    std::shared_ptr<config::ConfigStore> settings;
+    std::shared_ptr<database::Database> db;
+    std::shared_ptr<eventbus::ChannelBus> eventBus;
+    std::shared_ptr<queue::MemoryQueue> memQueue;
+    std::shared_ptr<provider::Registry> registry;
+    std::shared_ptr<repository::TaskRepository> taskRepo;
+    std::shared_ptr<repository::ProviderRepository> providerRepo;
+    std::shared_ptr<repository::ModelRepository> modelRepo;
+    std::shared_ptr<service::TaskService> taskService;
+    std::shared_ptr<queue::handlers::PollHandler> pollHandler;
+    std::shared_ptr<queue::handlers::DownloadHandler> downloadHandler;
+};
+
+// Builds the background components in their fixed order and binds the job types to the
+// handlers; the queue is not started.
+Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
+                           std::shared_ptr<database::Database> db,
+                           const ComponentOptions& options = {});
+
+} // namespace reelvane::app

@@ -1,0 +1,254 @@
+#include "service/task_service.h"
+
+#include "model/json_form.h"
+#include "model/status.h"
+#include "provider/registry.h"
+#include "queue/memory_queue.h"
+#include "queue/payload.h"
+#include "repository/model_repository.h"
+#include "repository/provider_repository.h"
+#include "repository/task_repository.h"
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+
+namespace reelvane::service {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kFirstPollDelay = 10s;
+
+provider::SubmitParams toParams(const CreateTaskRequest& req) {
+    provider::SubmitParams p;
+    p.Prompt = req.Prompt;
+    p.Model = req.Model;
+    p.Duration = req.Duration;
+    p.AspectRatio = req.AspectRatio;
+    p.ImageURLs = req.ImageURLs;
+    p.Watermark = req.Watermark;
+    p.Thumbnail = req.Thumbnail;
+    p.Private = req.Private;
+    p.Style = req.Style;
+    p.Storyboard = req.Storyboard;
+    p.ActorVideoURL = req.ActorVideoURL;
+    p.ActorVideoTimestamp = req.ActorVideoTimestamp;
+    return p;
+}
+
+bool hasText(const std::optional<std::string>& s) {
+    return s && !s->empty();
+}
+
+boost::json::array toJsonArray(const std::vector<std::string>& list) {
+    boost::json::array out;
+    for (const auto& s : list)
+        out.emplace_back(s);
+    return out;
+}
+
+} // namespace
+
+boost::json::object toJson(const SubmitResult& r) {
+    boost::json::object o;
+    o.emplace("success", r.Success);
+    if (!r.TaskID.empty())
+        o.emplace("taskId", r.TaskID);
+    if (!r.ExternalTaskID.empty())
+        o.emplace("externalTaskId", r.ExternalTaskID);
+    if (!r.Error.empty())
+        o.emplace("error", r.Error);
+    if (!r.Errors.empty())
+        o.emplace("errors", toJsonArray(r.Errors));
+    return o;
+}
+
+boost::json::object toJson(const BatchSubmitResult& r) {
+    boost::json::array results;
+    for (const auto& one : r.Results)
+        results.emplace_back(toJson(one));
+    boost::json::object o;
+    o.emplace("total", r.Total);
+    o.emplace("successCount", r.SuccessCount);
+    o.emplace("failedCount", r.FailedCount);
+    o.emplace("results", std::move(results));
+    return o;
+}
+
+boost::json::object toJson(const ListResult& r) {
+    boost::json::array items;
+    for (const auto& t : r.Items)
+        items.emplace_back(model::toJson(t));
+    boost::json::object o;
+    o.emplace("items", std::move(items));
+    o.emplace("total", r.Total);
+    o.emplace("limit", r.Limit);
+    o.emplace("offset", r.Offset);
+    return o;
+}
+
+TaskService::TaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
+                         std::shared_ptr<repository::ProviderRepository> providerRepo,
+                         std::shared_ptr<repository::ModelRepository> modelRepo,
+                         std::shared_ptr<provider::Registry> registry,
+                         std::shared_ptr<queue::MemoryQueue> memQueue)
+    : taskRepo_(std::move(taskRepo)), providerRepo_(std::move(providerRepo)),
+      modelRepo_(std::move(modelRepo)), registry_(std::move(registry)),
+      memQueue_(std::move(memQueue)) {}
+
+SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
+                                 CreateTaskRequest& req) {
+    SubmitResult result;
+    const auto prov = registry_->Get(req.Provider);
+    if (!prov) {
+        result.Error = fmt::format("不支持的渠道: {}", req.Provider);
+        return result;
+    }
+    if (auto v = prov->ValidateParams(toParams(req)); !v.Valid) {
+        result.Errors = std::move(v.Errors);
+        return result;
+    }
+    const auto providerRow = providerRepo_->GetByName(req.Provider);
+    if (!providerRow) {
+        result.Error = "渠道不存在";
+        return result;
+    }
+    const auto modelRow = modelRepo_->GetByName(providerRow->ID, req.Model);
+    if (!modelRow) {
+        result.Error = "模型不存在";
+        return result;
+    }
+
+    if (req.Duration == 0)
+        req.Duration = 10;
+    if (req.AspectRatio.empty())
+        req.AspectRatio = "16:9";
+
+    model::Task task;
+    task.APIKey = std::string(apiKey);
+    task.ProviderID = providerRow->ID;
+    task.ModelID = modelRow->ID;
+    task.Prompt = req.Prompt;
+    task.Duration = req.Duration;
+    task.AspectRatio = req.AspectRatio;
+    task.ImageURLs = req.ImageURLs;
+    task.LocalImageURLs = req.LocalImageURLs;
+    task.Watermark = req.Watermark;
+    task.Thumbnail = req.Thumbnail;
+    task.Private = req.Private;
+    if (!req.Style.empty())
+        task.Style = req.Style;
+    task.Status = model::TaskStatus::Pending;
+    task.DownloadStatus = model::DownloadStatus::Pending;
+    if (auto st = taskRepo_->Create(task); !st) {
+        result.Error = fmt::format("创建任务失败: {}", st.error().text);
+        return result;
+    }
+    result.TaskID = task.ID;
+
+    provider::SubmitParams params = toParams(req);
+    params.ImageSize = req.ImageSize;
+    const auto outcome = prov->Submit(token, params);
+
+    std::string failure;
+    if (!outcome) {
+        failure = outcome.error().text;
+    } else if (!outcome->Success) {
+        failure = outcome->Error.empty() ? "提交失败" : outcome->Error;
+    } else if (outcome->IsCompleted) {
+        const Timestamp now = nowLocal();
+        (void)taskRepo_->Update(task.ID, {{"external_task_id", outcome->ExternalTaskID},
+                                          {"status", model::TaskStatus::Completed},
+                                          {"progress", 100},
+                                          {"video_url", outcome->MediaURL},
+                                          {"local_video_path", outcome->LocalMediaPath},
+                                          {"download_status", model::DownloadStatus::Completed},
+                                          {"completed_at", now},
+                                          {"downloaded_at", now}});
+    } else {
+        (void)taskRepo_->Update(task.ID, {{"external_task_id", outcome->ExternalTaskID},
+                                          {"status", model::TaskStatus::Submitted}});
+        memQueue_->EnqueueIn(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{task.ID}),
+                             kFirstPollDelay);
+    }
+
+    if (!failure.empty()) {
+        (void)taskRepo_->Update(
+            task.ID, {{"status", model::TaskStatus::Failed}, {"error_message", failure}});
+        result.Error = std::move(failure);
+        return result;
+    }
+    result.Success = true;
+    result.ExternalTaskID = outcome->ExternalTaskID;
+    return result;
+}
+
+BatchSubmitResult TaskService::SubmitBatch(std::stop_token token, std::string_view apiKey,
+                                           const std::vector<CreateTaskRequest>& reqs) {
+    BatchSubmitResult batch;
+    batch.Total = int(reqs.size());
+    batch.Results.reserve(reqs.size());
+    for (const auto& req : reqs) {
+        CreateTaskRequest copy = req;
+        batch.Results.push_back(Submit(token, apiKey, copy));
+        ++(batch.Results.back().Success ? batch.SuccessCount : batch.FailedCount);
+    }
+    return batch;
+}
+
+Result<ListResult> TaskService::List(std::stop_token, std::string_view apiKey,
+                                     const ListQuery& query) {
+    auto page = taskRepo_->List(apiKey, query.Provider, query.Status, query.Limit, query.Offset);
+    if (!page)
+        return fail(page.error());
+    return ListResult{std::move(page->Tasks), page->Total, query.Limit, query.Offset};
+}
+
+Status TaskService::TriggerPoll(std::stop_token, std::string_view apiKey, std::string_view taskId) {
+    auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
+    if (!task)
+        return fail(task.error());
+    if (!hasText(task->ExternalTaskID))
+        return fail("任务没有外部ID");
+    memQueue_->Enqueue(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{task->ID}));
+    return {};
+}
+
+Status TaskService::TriggerDownload(std::stop_token, std::string_view apiKey,
+                                    std::string_view taskId) {
+    auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
+    if (!task)
+        return fail(task.error());
+    if (!hasText(task->VideoURL))
+        return fail("任务没有视频URL");
+    memQueue_->Enqueue(queue::TaskTypeDownload,
+                       queue::encodePayload(queue::DownloadPayload{task->ID}));
+    return {};
+}
+
+Result<model::Task> TaskService::GetByID(std::stop_token, std::string_view apiKey,
+                                         std::string_view taskId) {
+    return taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
+}
+
+Status TaskService::Delete(std::stop_token, std::string_view apiKey, std::string_view taskId) {
+    return taskRepo_->Delete(taskId, apiKey);
+}
+
+Result<int64_t> TaskService::DeleteAll(std::stop_token, std::string_view apiKey) {
+    return taskRepo_->DeleteByAPIKey(apiKey);
+}
+
+std::shared_ptr<TaskService>
+NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
+               std::shared_ptr<repository::ProviderRepository> providerRepo,
+               std::shared_ptr<repository::ModelRepository> modelRepo,
+               std::shared_ptr<provider::Registry> registry,
+               std::shared_ptr<queue::MemoryQueue> memQueue) {
+    return std::make_shared<TaskService>(std::move(taskRepo), std::move(providerRepo),
+                                         std::move(modelRepo), std::move(registry),
+                                         std::move(memQueue));
+}
+
+} // namespace reelvane::service

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "model/task.h"
+#include "support/error.h"
+
+#include <boost/json/object.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reelvane::provider {
+class Registry;
+}
+namespace reelvane::queue {
+class MemoryQueue;
+}
+namespace reelvane::repository {
+class TaskRepository;
+class ProviderRepository;
+class ModelRepository;
+} // namespace reelvane::repository
+
+namespace reelvane::service {
+
+// One task to create, as the client sends it.
+struct CreateTaskRequest {
+    std::string Provider;
+    std::string Model;
+    std::string Prompt;
+    int Duration = 0;
+    std::string AspectRatio;
+    std::vector<std::string> ImageURLs;
+    std::vector<std::string> LocalImageURLs;
+    bool Watermark = false;
+    bool Thumbnail = false;
+    bool Private = false;
+    std::string Style;
+    bool Storyboard = false;
+    std::string ActorVideoURL;
+    std::string ActorVideoTimestamp;
+    std::string ImageSize;
+};
+
+// The answer for one create request; every failure is reported here, never as a call error.
+struct SubmitResult {
+    bool Success = false;
+    std::string TaskID;
+    std::string ExternalTaskID;
+    std::string Error;
+    std::vector<std::string> Errors;
+};
+
+struct BatchSubmitResult {
+    int Total = 0;
+    int SuccessCount = 0;
+    int FailedCount = 0;
+    std::vector<SubmitResult> Results;
+};
+
+struct ListQuery {
+    std::string Provider;
+    std::string Status;
+    int Limit = 50;
+    int Offset = 0;
+};
+
+struct ListResult {
+    std::vector<model::Task> Items;
+    int64_t Total = 0;
+    int Limit = 0;
+    int Offset = 0;
+};
+
+boost::json::object toJson(const SubmitResult& r);
+boost::json::object toJson(const BatchSubmitResult& r);
+boost::json::object toJson(const ListResult& r);
+
+// Where every generation task is born: checks a request against its provider, stores it, hands it
+// to the gateway and schedules the first poll. Every operation is limited to the caller's access
+// key. Keeps no state of its own; safe to call from many threads.
+class TaskService {
+public:
+    TaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
+                std::shared_ptr<repository::ProviderRepository> providerRepo,
+                std::shared_ptr<repository::ModelRepository> modelRepo,
+                std::shared_ptr<provider::Registry> registry,
+                std::shared_ptr<queue::MemoryQueue> memQueue);
+
+    // Writes the defaults (duration 10, ratio "16:9") into `req` once it has passed validation.
+    SubmitResult Submit(std::stop_token token, std::string_view apiKey, CreateTaskRequest& req);
+    // Each request in order, on this thread; one failure never stops the others.
+    BatchSubmitResult SubmitBatch(std::stop_token token, std::string_view apiKey,
+                                  const std::vector<CreateTaskRequest>& reqs);
+    Result<ListResult> List(std::stop_token token, std::string_view apiKey, const ListQuery& query);
+    // Queues a poll (download) of the task now; the task must have an external id (video URL).
+    Status TriggerPoll(std::stop_token token, std::string_view apiKey, std::string_view taskId);
+    Status TriggerDownload(std::stop_token token, std::string_view apiKey, std::string_view taskId);
+    Result<model::Task> GetByID(std::stop_token token, std::string_view apiKey,
+                                std::string_view taskId);
+    Status Delete(std::stop_token token, std::string_view apiKey, std::string_view taskId);
+    Result<int64_t> DeleteAll(std::stop_token token, std::string_view apiKey);
+
+private:
+    std::shared_ptr<repository::TaskRepository> taskRepo_;
+    std::shared_ptr<repository::ProviderRepository> providerRepo_;
+    std::shared_ptr<repository::ModelRepository> modelRepo_;
+    std::shared_ptr<provider::Registry> registry_;
+    std::shared_ptr<queue::MemoryQueue> memQueue_;
+};
+
+std::shared_ptr<TaskService>
+NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
+               std::shared_ptr<repository::ProviderRepository> providerRepo,
+               std::shared_ptr<repository::ModelRepository> modelRepo,
+               std::shared_ptr<provider::Registry> registry,
+               std::shared_ptr<queue::MemoryQueue> memQueue);
+
+} // namespace reelvane::service
