@@ -199,7 +199,9 @@ TEST_F(GeminiImgTest, TheKeyNeverShowsInAResult) {
     gateway.answer(HttpReply::text(400, "bad key " + key + " in ?key=" + escaped));
     collect();
     gateway.answer(HttpReply::text(503, "down for key=" + escaped));
+    const auto before = gateway.requests().size();
     collect();
+    EXPECT_EQ(gateway.requests().size(), before + 3); // two retries
     gateway.answer(
         HttpReply::json(200, R"({"error":{"code":403,"message":"key )" + key + R"( blocked"}})"));
     collect();

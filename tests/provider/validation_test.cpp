@@ -132,5 +132,27 @@ TEST(ProviderIdentityTest, NamesAndTypes) {
     }
 }
 
+TEST(ProviderClientTest, GatewaySettingsAndTestOverrides) {
+    using namespace std::chrono_literals;
+    auto store = settingsFor("http://127.0.0.1:9");
+    const std::vector<std::pair<httputil::ClientSettings, httputil::ClientSettings>> got = {
+        {sora2::NewSora2Provider(store)->clientSettings(),
+         {.timeout = 60s, .maxRetries = 3, .retryDelay = 2s}},
+        {sora2z::NewSora2ZProvider(store)->clientSettings(),
+         {.timeout = 60s, .maxRetries = 3, .retryDelay = 2s}},
+        {veo3m::NewVeo3MProvider(store)->clientSettings(),
+         {.timeout = 60s, .maxRetries = 3, .retryDelay = 2s}},
+        {geminiimg::NewGeminiImgProvider(store)->clientSettings(),
+         {.timeout = 180s, .maxRetries = 2, .retryDelay = 3s}},
+        {geminiimg::NewGeminiImgProvider(store, {httputil::WithRetryDelay(5ms)})->clientSettings(),
+         {.timeout = 180s, .maxRetries = 2, .retryDelay = 5ms}},
+    };
+    for (const auto& [settings, want] : got) {
+        EXPECT_EQ(settings.timeout, want.timeout);
+        EXPECT_EQ(settings.maxRetries, want.maxRetries);
+        EXPECT_EQ(settings.retryDelay, want.retryDelay);
+    }
+}
+
 } // namespace
 } // namespace reelvane::provider

@@ -26,6 +26,8 @@ public:
     ProviderType Type() const override { return TypeVideo; }
     ValidationResult ValidateParams(const SubmitParams& params) const override;
 
+    const httputil::ClientSettings& clientSettings() const { return client_.settings(); }
+
     // A duration the catalogue entry refuses becomes the entry's default; without an entry the
     // duration stays as asked.
     int correctDuration(std::string_view model, int duration) const;

@@ -27,6 +27,8 @@ public:
     ProviderType Type() const override { return TypeVideo; }
     ValidationResult ValidateParams(const SubmitParams& params) const override;
 
+    const httputil::ClientSettings& clientSettings() const { return client_.settings(); }
+
     // Clamped into the catalogue entry's range; unchanged without an entry or a range.
     int correctDuration(std::string_view model, int duration) const;
 

@@ -26,6 +26,8 @@ public:
     ProviderType Type() const override { return TypeVideo; }
     ValidationResult ValidateParams(const SubmitParams& params) const override;
 
+    const httputil::ClientSettings& clientSettings() const { return client_.settings(); }
+
 private:
     std::shared_ptr<config::ConfigStore> cfg_;
     httputil::Client client_;
