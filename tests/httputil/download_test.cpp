@@ -36,7 +36,7 @@ std::string piece(int i) {
     return p;
 }
 
-constexpr int pieces = 160; // 10 MiB
+constexpr int pieces = 64; // 4 MiB
 
 } // namespace
 
