@@ -68,7 +68,7 @@ HttpReply HttpReply::redirect(int status, std::string location) {
     return r;
 }
 
-class Session;
+class ServerConnection;
 
 struct ServerCore {
     asio::io_context ioc;
@@ -86,7 +86,7 @@ struct ServerCore {
     std::size_t open = 0;
 
     // Server thread only.
-    std::vector<std::weak_ptr<Session>> sessions;
+    std::vector<std::weak_ptr<ServerConnection>> live;
 
     void doAccept();
     void closeAll();
@@ -94,9 +94,9 @@ struct ServerCore {
 
 struct HttpServer::Impl : ServerCore {};
 
-class Session : public std::enable_shared_from_this<Session> {
+class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 public:
-    Session(ServerCore& server, tcp::socket socket, std::size_t id)
+    ServerConnection(ServerCore& server, tcp::socket socket, std::size_t id)
         : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()), id_(id) {}
 
     void start() { doRead(); }
@@ -313,10 +313,10 @@ void ServerCore::doAccept() {
             id = ++connections;
             ++open;
         }
-        auto session = std::make_shared<Session>(*this, std::move(socket), id);
-        std::erase_if(sessions, [](const auto& w) { return w.expired(); });
-        sessions.push_back(session);
-        session->start();
+        auto conn = std::make_shared<ServerConnection>(*this, std::move(socket), id);
+        std::erase_if(live, [](const auto& w) { return w.expired(); });
+        live.push_back(conn);
+        conn->start();
         doAccept();
     });
 }
@@ -324,10 +324,10 @@ void ServerCore::doAccept() {
 void ServerCore::closeAll() {
     error_code ec;
     acceptor.close(ec);
-    for (auto& weak : sessions)
+    for (auto& weak : live)
         if (auto s = weak.lock())
             s->close();
-    sessions.clear();
+    live.clear();
 }
 
 HttpServer::HttpServer(HttpHandler handler) : impl_(std::make_unique<Impl>()) {
