@@ -106,9 +106,9 @@ constexpr IndexDef taskIndexes[] = {
     {"idx_tasks_download_status", "download_status"},
     // For the task list: one key's tasks, newest first, without a sort.
     {"idx_tasks_api_key_created_at", "api_key, created_at"},
-    // For the statistics and the counts of the list: every column they read, so the rows
-    // themselves are never visited.
-    {"idx_tasks_api_key_provider_status", "api_key, provider_id, status, download_status"},
+    // For the statistics and the filtered counts of the list: every column they read, in the
+    // order they group by, so the rows themselves are never visited and nothing is sorted.
+    {"idx_tasks_api_key_status", "api_key, status, download_status, provider_id"},
 };
 
 constexpr ColumnDef taskLogColumns[] = {

@@ -222,33 +222,41 @@ Result<std::vector<model::Task>> TaskRepository::GetDownloadPendingTasks(int lim
 }
 
 Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view providerName) {
-    // One pass over the key's rows instead of a count, a grouping and another count: the same
-    // figures at a third of the cost.
+    // One pass over the key's rows, grouped so that the covering index delivers them in group
+    // order: every count comes from the same scan.
     Filter f;
     f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
         f.add(providerNameCondition, providerName);
-    const std::string sql =
-        "SELECT count(*), sum(t.status = 'pending'), sum(t.status IN ('submitted', 'processing')),"
-        " sum(t.status = 'completed'), sum(t.status = 'failed'),"
-        " sum(t.download_status = 'completed') FROM tasks t" +
-        f.where;
+    const std::string sql = "SELECT t.status, t.download_status, count(*) FROM tasks t" + f.where +
+                            " GROUP BY t.status, t.download_status";
     Stats s;
     auto conn = db_->connect();
     auto st = conn.prepare(sql);
     if (!st)
         return s;
     f.bindTo(*st);
-    auto row = st->step();
-    if (!row || !*row)
-        return s;
-    s.Total = st->columnInt(0);
-    s.Pending = st->columnInt(1);
-    s.Processing = st->columnInt(2);
-    s.Completed = st->columnInt(3);
-    s.Failed = st->columnInt(4);
-    s.Downloaded = st->columnInt(5);
-    return s;
+    Stats counted;
+    while (true) {
+        auto row = st->step();
+        if (!row)
+            return s;
+        if (!*row)
+            return counted;
+        const std::string status = st->columnText(0);
+        const int64_t n = st->columnInt(2);
+        counted.Total += n;
+        if (status == model::TaskStatus::Pending)
+            counted.Pending += n;
+        else if (status == model::TaskStatus::Submitted || status == model::TaskStatus::Processing)
+            counted.Processing += n;
+        else if (status == model::TaskStatus::Completed)
+            counted.Completed += n;
+        else if (status == model::TaskStatus::Failed)
+            counted.Failed += n;
+        if (!st->isNull(1) && st->columnText(1) == model::DownloadStatus::Completed)
+            counted.Downloaded += n;
+    }
 }
 
 Status TaskRepository::Delete(std::string_view id, std::string_view apiKey) {

@@ -122,8 +122,8 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
     // The two indexes added for the list and the statistics, and nothing else.
     EXPECT_TRUE(
         hasIndex(indexes, {"idx_tasks_api_key_created_at", "tasks", "0", "api_key,created_at"}));
-    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_provider_status", "tasks", "0",
-                                   "api_key,provider_id,status,download_status"}));
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_status", "tasks", "0",
+                                   "api_key,status,download_status,provider_id"}));
     EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 2);
 
     // table|from|to table|to column|on delete
