@@ -29,11 +29,17 @@ TEST(Sqlite, UnopenablePathsFailWithAClearError) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder.db");
     testutil::writeFile(dir / "plain", "not a folder");
-    for (const auto& path :
-         {dir / "folder.db", dir / "plain" / "data.db", dir / "missing" / "data.db"}) {
+    testutil::writeFile(dir / "junk.db", std::string(4096, 'x'));
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {dir / "folder.db", "打开数据库失败: unable to open database file"},
+        {dir / "plain" / "data.db", "打开数据库失败: unable to open database file"},
+        {dir / "missing" / "data.db", "打开数据库失败: unable to open database file"},
+        {dir / "junk.db", "打开数据库失败: file is not a database"},
+    };
+    for (const auto& [path, want] : cases) {
         auto db = database::Database::open(path.string());
         ASSERT_FALSE(db) << path;
-        EXPECT_EQ(db.error().text.rfind("打开数据库失败: ", 0), 0u) << db.error().text;
+        EXPECT_EQ(db.error().text, want) << path;
     }
 }
 
