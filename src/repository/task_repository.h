@@ -46,8 +46,8 @@ public:
     // Submitted or processing tasks with an external id, of every key: never polled first, then the
     // longest waiting. Provider filled.
     Result<std::vector<model::Task>> GetPendingTasks(int limit);
-    // Completed tasks with a video address whose download is pending, of every key, oldest
-    // completion first (none first). No relations.
+    // Completed tasks with a video address whose download is pending, or was cut off while
+    // downloading, of every key, oldest completion first (none first). No relations.
     Result<std::vector<model::Task>> GetDownloadPendingTasks(int limit);
     // Counts of the key's tasks (of that provider when the name is not empty). A failed query
     // leaves zeros; never an error.

@@ -182,12 +182,13 @@ TEST_F(TaskQueries, DownloadPendingTasksOldestCompletionFirst) {
     completed("middle", TaskStatus::Completed, "pending", true, at(20));
     completed("no-video", TaskStatus::Completed, "pending", false, at(1));
     completed("fetched", TaskStatus::Completed, "completed", true, at(2));
+    // Nothing downloads before the queue starts, so a "downloading" found here was cut off.
     completed("busy", TaskStatus::Completed, "downloading", true, at(3));
     completed("failed", TaskStatus::Failed, "pending", true, at(4));
 
     auto got = tasks->GetDownloadPendingTasks(10);
     ASSERT_TRUE(got) << got.error().text;
-    EXPECT_EQ(prompts(*got), (std::vector<std::string>{"no-time", "early", "middle", "late"}));
+    EXPECT_EQ(prompts(*got), (std::vector<std::string>{"no-time", "busy", "early", "middle", "late"}));
     for (const auto& t : *got)
         EXPECT_FALSE(t.Provider || t.Model);
 
