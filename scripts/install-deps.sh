@@ -6,6 +6,7 @@ packages=(
     g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
     libboost1.81-dev libboost-url1.81-dev libboost-json1.81-dev
     libcurl4-openssl-dev libsqlite3-dev sqlite3 libyaml-cpp-dev libpcre2-dev libssl-dev libfmt-dev
+    libglib2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     curl procps
 )
