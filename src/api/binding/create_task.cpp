@@ -1,0 +1,114 @@
+#include "api/binding/create_task.h"
+
+#include "api/binding/json_body.h"
+#include "api/binding/json_reader.h"
+#include "support/utf8.h"
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+
+namespace reelvane::api::binding {
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr std::string_view kRecord = "CreateTaskRequest";
+constexpr std::size_t kMaxPromptLength = 2000;
+
+std::string fieldError(std::string_view field, std::string_view tag) {
+    return fmt::format("Key: '{}.{}' Error:Field validation for '{}' failed on the '{}' tag",
+                       kRecord, field, field, tag);
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    return fmt::format("{}", fmt::join(lines, "\n"));
+}
+
+// A null value decodes to the empty request, which then fails its rules.
+Result<service::CreateTaskRequest> decodeRequest(const json::value& v, std::string_view where) {
+    service::CreateTaskRequest req;
+    if (v.is_null())
+        return req;
+    if (!v.is_object())
+        return fail(wrongType(where, "object", v));
+
+    ObjectReader r(v.get_object(), std::string(where));
+    r.text("provider", req.Provider);
+    r.text("model", req.Model);
+    r.text("prompt", req.Prompt);
+    r.integer("duration", req.Duration);
+    r.text("aspectRatio", req.AspectRatio);
+    r.textList("imageUrls", req.ImageURLs);
+    r.textList("localImageUrls", req.LocalImageURLs);
+    r.flag("watermark", req.Watermark);
+    r.flag("thumbnail", req.Thumbnail);
+    r.flag("private", req.Private);
+    r.text("style", req.Style);
+    r.flag("storyboard", req.Storyboard);
+    r.text("actorVideoUrl", req.ActorVideoURL);
+    r.text("actorVideoTimestamp", req.ActorVideoTimestamp);
+    r.text("imageSize", req.ImageSize);
+    if (auto st = r.status(); !st)
+        return fail(st.error());
+    return req;
+}
+
+} // namespace
+
+std::vector<std::string> validateCreateTask(const service::CreateTaskRequest& req) {
+    std::vector<std::string> lines;
+    if (req.Provider.empty())
+        lines.push_back(fieldError("Provider", "required"));
+    if (req.Model.empty())
+        lines.push_back(fieldError("Model", "required"));
+    if (req.Prompt.empty())
+        lines.push_back(fieldError("Prompt", "required"));
+    else if (utf8::length(req.Prompt) > kMaxPromptLength)
+        lines.push_back(fieldError("Prompt", "max"));
+    return lines;
+}
+
+Result<service::CreateTaskRequest> bindCreateTask(std::string_view body) {
+    auto doc = parseJsonBody(body);
+    if (!doc)
+        return fail(doc.error());
+    auto req = decodeRequest(*doc, kRecord);
+    if (!req)
+        return req;
+    if (auto lines = validateCreateTask(*req); !lines.empty())
+        return fail(joinLines(lines));
+    return req;
+}
+
+Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_view body) {
+    auto doc = parseJsonBody(body);
+    if (!doc)
+        return fail(doc.error());
+    std::vector<service::CreateTaskRequest> reqs;
+    if (doc->is_null())
+        return reqs;
+    if (!doc->is_array())
+        return fail(wrongType(fmt::format("[]{}", kRecord), "array", *doc));
+
+    const auto& items = doc->get_array();
+    reqs.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto req = decodeRequest(items[i], fmt::format("{}[{}]", kRecord, i));
+        if (!req)
+            return fail(req.error());
+        reqs.push_back(std::move(*req));
+    }
+
+    std::vector<std::string> failures;
+    for (const auto& req : reqs) {
+        auto lines = validateCreateTask(req);
+        if (!lines.empty())
+            failures.push_back(fmt::format("[{}]: {}", failures.size(), joinLines(lines)));
+    }
+    if (!failures.empty())
+        return fail(joinLines(failures));
+    return reqs;
+}
+
+} // namespace reelvane::api::binding

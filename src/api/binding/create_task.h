@@ -1,0 +1,25 @@
+#pragma once
+
+#include "service/task_service.h"
+#include "support/error.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reelvane::api::binding {
+
+// Decodes and checks the body of a task submission. Fails with the decoder's message, or with one
+// line per broken rule ("Key: 'CreateTaskRequest.Prompt' Error:Field validation for 'Prompt'
+// failed on the 'required' tag").
+Result<service::CreateTaskRequest> bindCreateTask(std::string_view body);
+
+// The same for a JSON list of submissions. When elements break rules, each failing element adds
+// its lines prefixed by "[n]: ", n counting the failing elements from 0; the batch is then refused
+// as a whole.
+Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_view body);
+
+// The broken rules of one request, one line each, in field order; empty when it is valid.
+std::vector<std::string> validateCreateTask(const service::CreateTaskRequest& req);
+
+} // namespace reelvane::api::binding

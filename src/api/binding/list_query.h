@@ -1,0 +1,17 @@
+#pragma once
+
+#include "service/task_service.h"
+#include "support/error.h"
+
+namespace reelvane::api {
+struct Request;
+}
+
+namespace reelvane::api::binding {
+
+// Reads `provider`, `status`, `limit` and `offset` (first value of each) from the request's query.
+// An absent limit is 50 and an absent offset 0; a parameter present with an empty value is 0.
+// Limit and offset must be decimal integers; negative ones are accepted.
+Result<service::ListQuery> bindListQuery(const Request& req);
+
+} // namespace reelvane::api::binding

@@ -1,0 +1,143 @@
+#include "api/handler/settings_handler.h"
+
+#include "api/binding/settings_update.h"
+#include "config/config_json.h"
+#include "config/config_store.h"
+#include "platform/file_manager.h"
+
+#include <boost/json.hpp>
+
+namespace reelvane::api::handler {
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr std::string_view kMask = "****";
+constexpr std::string_view MsgSaved = "配置已保存";
+constexpr std::string_view MsgNoPath = "文件路径不能为空";
+
+void applySecret(std::string& stored, const std::optional<std::string>& given) {
+    if (given && !given->empty() && !isMasked(*given))
+        stored = *given;
+}
+
+void applyFolder(std::string& stored, const std::optional<std::string>& given) {
+    if (given && !given->empty())
+        stored = *given;
+}
+
+void applyNumber(int& stored, const std::optional<int>& given) {
+    if (given && *given > 0)
+        stored = *given;
+}
+
+void applyUpdate(config::Config& cfg, const binding::SettingsUpdate& u) {
+    applySecret(cfg.MKey, u.MKey);
+    applySecret(cfg.ZKey, u.ZKey);
+    applySecret(cfg.LLMAPIKey, u.LLMAPIKey);
+    if (u.LLMBaseURL)
+        cfg.LLMBaseURL = *u.LLMBaseURL;
+    applyFolder(cfg.VideoDir, u.VideoDir);
+    applyFolder(cfg.ThumbDir, u.ThumbDir);
+    applyFolder(cfg.ImageDir, u.ImageDir);
+    applyNumber(cfg.ServerPort, u.ServerPort);
+    applyNumber(cfg.PollIntervalSec, u.PollIntervalSec);
+    if (u.Providers) {
+        if (!cfg.Providers)
+            cfg.Providers.emplace();
+        // Each given entry replaces the stored one whole; entries not named stay.
+        for (const auto& [name, entry] : *u.Providers)
+            cfg.Providers->insert_or_assign(name, entry);
+    }
+    if (u.Header)
+        cfg.Header = *u.Header;
+}
+
+} // namespace
+
+std::string maskAPIKey(std::string_view key) {
+    if (key.empty())
+        return {};
+    if (key.size() <= 8)
+        return std::string(kMask);
+    return std::string(key.substr(0, 4)).append(kMask).append(key.substr(key.size() - 4));
+}
+
+bool isMasked(std::string_view value) {
+    return value == kMask || (value.size() >= 8 && value.substr(4, 4) == kMask);
+}
+
+json::object settingsJson(const config::Config& cfg) {
+    json::object o;
+    o.emplace("mKey", maskAPIKey(cfg.MKey));
+    o.emplace("zKey", maskAPIKey(cfg.ZKey));
+    o.emplace("llmBaseUrl", cfg.LLMBaseURL);
+    o.emplace("llmApiKey", maskAPIKey(cfg.LLMAPIKey));
+    o.emplace("videoDir", cfg.VideoDir);
+    o.emplace("thumbDir", cfg.ThumbDir);
+    o.emplace("imageDir", cfg.ImageDir);
+    o.emplace("serverPort", cfg.ServerPort);
+    o.emplace("pollIntervalSec", cfg.PollIntervalSec);
+    o.emplace("providers", cfg.Providers ? json::value(config::toJson(*cfg.Providers)) : nullptr);
+    o.emplace("header", cfg.Header ? json::value(config::toJson(*cfg.Header)) : nullptr);
+    o.emplace("defaults", cfg.Defaults ? json::value(config::toJson(*cfg.Defaults)) : nullptr);
+    return o;
+}
+
+SettingsHandler::SettingsHandler(std::shared_ptr<config::ConfigStore> settings, RevealFn reveal)
+    : settings_(std::move(settings)), reveal_(std::move(reveal)) {}
+
+Response SettingsHandler::Get(Request&) {
+    return Response::json(200, settingsJson(*settings_->snapshot()));
+}
+
+Response SettingsHandler::Save(Request& req) {
+    auto update = binding::bindSettingsUpdate(req.body);
+    if (!update)
+        return Response::error(400, update.error().text);
+
+    // The file is written and the folders are made under the writers' lock, so concurrent saves
+    // leave the file holding the settings that were published last. A failure there still
+    // publishes the new settings: they stay in use until the next start.
+    std::optional<Error> failure;
+    (void)settings_->update([&](config::Config& cfg) -> Status {
+        applyUpdate(cfg, *update);
+        if (auto st = cfg.Save(); !st)
+            failure = st.error().wrap("保存配置失败");
+        else if (auto dirs = cfg.EnsureDirectories(); !dirs)
+            failure = dirs.error().wrap("创建目录失败");
+        return {};
+    });
+    if (failure)
+        return Response::error(500, failure->text);
+    return Response::message(MsgSaved);
+}
+
+Response SettingsHandler::IsConfigured(Request&) {
+    return Response::json(200, json::object{{"configured", settings_->snapshot()->IsConfigured()}});
+}
+
+Response SettingsHandler::GetDefaults(Request&) {
+    const auto cfg = settings_->snapshot();
+    const auto defaults = cfg->Defaults ? *cfg->Defaults : *config::DefaultConfig().Defaults;
+    return Response::json(200, config::toJson(defaults));
+}
+
+Response SettingsHandler::OpenFolder(Request& req) {
+    const auto path = binding::bindOpenFolderPath(req.body);
+    if (!path)
+        return Response::error(400, MsgNoPath);
+    if (auto st = reveal_(*path); !st)
+        return Response::error(500, st.error().text);
+    return Response::json(200, json::object{{"success", true}});
+}
+
+std::shared_ptr<SettingsHandler> NewSettingsHandler(std::shared_ptr<config::ConfigStore> settings,
+                                                    SettingsHandler::RevealFn reveal) {
+    if (!reveal)
+        reveal = [](const std::string& path) { return platform::revealInFileManager(path); };
+    return std::make_shared<SettingsHandler>(std::move(settings), std::move(reveal));
+}
+
+} // namespace reelvane::api::handler

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "api/http_types.h"
+#include "support/error.h"
+
+#include <boost/json/object.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace reelvane::config {
+struct Config;
+class ConfigStore;
+} // namespace reelvane::config
+
+namespace reelvane::api::handler {
+
+// What the settings answer shows instead of a secret key: empty stays empty, 1 to 8 bytes become
+// "****", a longer key keeps its first and last 4 bytes around "****".
+std::string maskAPIKey(std::string_view key);
+// A value that is the masked form of a key, sent back unchanged by a client: "****" itself, or a
+// value whose 5th to 8th bytes are "****".
+bool isMasked(std::string_view value);
+
+// The settings as the pages see them: mKey, zKey, llmBaseUrl, llmApiKey (the keys masked), the
+// three folders, serverPort, pollIntervalSec, providers, header and defaults (null when absent).
+boost::json::object settingsJson(const config::Config& cfg);
+
+// The settings routes (outside /api, no access key) and the open-folder route.
+class SettingsHandler {
+public:
+    // Shows a path in the desktop's file manager.
+    using RevealFn = std::function<Status(const std::string& path)>;
+
+    SettingsHandler(std::shared_ptr<config::ConfigStore> settings, RevealFn reveal);
+
+    Response Get(Request& req);
+    // Applies the given fields, publishes the new settings, writes config.yaml and creates the
+    // data folders. The new settings stay in use even when writing or creating fails.
+    Response Save(Request& req);
+    Response IsConfigured(Request& req);
+    Response GetDefaults(Request& req);
+    Response OpenFolder(Request& req);
+
+private:
+    std::shared_ptr<config::ConfigStore> settings_;
+    RevealFn reveal_;
+};
+
+// Without `reveal` the desktop's file manager is used.
+std::shared_ptr<SettingsHandler> NewSettingsHandler(std::shared_ptr<config::ConfigStore> settings,
+                                                    SettingsHandler::RevealFn reveal = {});
+
+} // namespace reelvane::api::handler

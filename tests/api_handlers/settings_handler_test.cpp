@@ -1,0 +1,289 @@
+// The settings, defaults and open-folder routes, and config.yaml after saves.
+
+#include "handler_fixture.h"
+
+#include "api/handler/settings_handler.h"
+#include "config/config_store.h"
+#include "config/paths.h"
+
+#include <boost/json.hpp>
+
+#include <filesystem>
+#include <thread>
+
+using namespace reelvane;
+using namespace reelvane::testutil;
+namespace json = boost::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLongKey = "sk-ABCDEFGHIJKLMNwxyz"; // 21 bytes
+
+class SettingsRoutes : public HandlerFixture {
+protected:
+    void start(const std::function<void(config::Config&)>& edit = {}) {
+        startProgram(edit);
+        handler_ = api::handler::NewSettingsHandler(c_.settings, [this](const std::string& path) {
+            revealed_.push_back(path);
+            return revealResult_;
+        });
+    }
+
+    api::Response save(const std::string& body) {
+        auto req = makeRequest(body);
+        return handler_->Save(req);
+    }
+
+    json::object get() {
+        auto req = makeRequest();
+        auto res = handler_->Get(req);
+        EXPECT_EQ(res.status, 200);
+        return bodyJson(res).as_object();
+    }
+
+    // config.yaml as it is on disk now, read back over the defaults.
+    config::Config written() {
+        auto cfg = config::fromYaml(readFile(config::ConfigPath()));
+        EXPECT_TRUE(cfg) << (cfg ? "" : cfg.error().text);
+        return cfg ? *cfg : config::Config{};
+    }
+
+    std::shared_ptr<api::handler::SettingsHandler> handler_;
+    std::vector<std::string> revealed_;
+    Status revealResult_;
+};
+
+} // namespace
+
+TEST(KeyMasking, ShowsAtMostTheEndsOfLongKeys) {
+    const struct {
+        std::string key, masked;
+    } cases[] = {
+        {"", ""},
+        {"a", "****"},
+        {"12345678", "****"},
+        {"123456789", "1234****6789"},
+        {"sk-0123456789abcdefXYZ", "sk-0****fXYZ"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(api::handler::maskAPIKey(c.key), c.masked) << c.key;
+        if (!c.key.empty()) {
+            EXPECT_TRUE(api::handler::isMasked(api::handler::maskAPIKey(c.key))) << c.key;
+        }
+    }
+    for (const char* plain : {"abc", "abcdefgh", "abc****", "ab****cdef", "sk-new-key-0123"})
+        EXPECT_FALSE(api::handler::isMasked(plain)) << plain;
+}
+
+TEST_F(SettingsRoutes, GetShowsTwelveKeysWithSecretsMasked) {
+    start([](config::Config& cfg) {
+        cfg.MKey = kLongKey;
+        cfg.ZKey = "12345678";
+        cfg.LLMAPIKey = "";
+        cfg.LLMBaseURL = "https://llm.example/v1";
+        cfg.ServerPort = 9090;
+        cfg.PollIntervalSec = 15;
+        cfg.Header.reset();
+    });
+    auto s = get();
+    std::vector<std::string> keys;
+    for (const auto& kv : s)
+        keys.emplace_back(kv.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"mKey", "zKey", "llmBaseUrl", "llmApiKey", "videoDir",
+                                        "thumbDir", "imageDir", "serverPort", "pollIntervalSec",
+                                        "providers", "header", "defaults"}));
+    EXPECT_EQ(s.at("mKey"), "sk-A****wxyz");
+    EXPECT_EQ(s.at("zKey"), "****");
+    EXPECT_EQ(s.at("llmApiKey"), "");
+    EXPECT_EQ(s.at("llmBaseUrl"), "https://llm.example/v1");
+    EXPECT_EQ(s.at("videoDir"), json::value((*dir_ / "data/videos").string()));
+    EXPECT_EQ(s.at("serverPort"), 9090);
+    EXPECT_EQ(s.at("pollIntervalSec"), 15);
+    EXPECT_EQ(s.at("providers").as_object().size(), 4u);
+    EXPECT_TRUE(s.at("header").is_null());
+    EXPECT_EQ(s.at("defaults"),
+              json::parse(R"({"provider":"sora2z","model":"sora-2-all","aspectRatio":"9:16"})"));
+    EXPECT_EQ(get().at("mKey"), "sk-A****wxyz") << "a read changes nothing";
+}
+
+TEST_F(SettingsRoutes, MaskedEchoKeepsTheStoredKeyAndNewKeysReplaceIt) {
+    start([](config::Config& cfg) {
+        cfg.MKey = kLongKey;
+        cfg.ZKey = "short";
+        cfg.LLMAPIKey = "llm-secret-key-0001";
+    });
+    auto echo = get();
+    auto res = save(json::serialize(
+        json::object{{"mKey", echo.at("mKey")}, {"zKey", echo.at("zKey")}, {"llmApiKey", ""}}));
+    ASSERT_EQ(res.status, 200);
+    EXPECT_EQ(res.body, R"({"success":true,"message":"配置已保存"})");
+    EXPECT_EQ(settings().MKey, kLongKey);
+    EXPECT_EQ(settings().ZKey, "short");
+    EXPECT_EQ(settings().LLMAPIKey, "llm-secret-key-0001");
+
+    ASSERT_EQ(save(R"({"mKey":"sk-NEW-0123456789-abc","zKey":"z2","llmApiKey":"abcd****"})").status,
+              200);
+    EXPECT_EQ(settings().MKey, "sk-NEW-0123456789-abc");
+    EXPECT_EQ(settings().ZKey, "z2");
+    EXPECT_EQ(settings().LLMAPIKey, "llm-secret-key-0001");
+    EXPECT_EQ(written().MKey, "sk-NEW-0123456789-abc");
+    EXPECT_EQ(written().ZKey, "z2");
+    EXPECT_EQ(fs::status(config::ConfigPath()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(SettingsRoutes, EmptyAndNonPositiveValuesKeepTheStoredOnes) {
+    start([](config::Config& cfg) { cfg.LLMBaseURL = "https://llm.example"; });
+    const auto before = settings();
+    ASSERT_EQ(save(R"({"serverPort":0,"pollIntervalSec":-5,"videoDir":"","thumbDir":null,
+                       "llmBaseUrl":"","mKey":""})")
+                  .status,
+              200);
+    auto after = settings();
+    EXPECT_EQ(after.ServerPort, before.ServerPort);
+    EXPECT_EQ(after.PollIntervalSec, before.PollIntervalSec);
+    EXPECT_EQ(after.VideoDir, before.VideoDir);
+    EXPECT_EQ(after.ThumbDir, before.ThumbDir);
+    EXPECT_EQ(after.MKey, before.MKey);
+    EXPECT_EQ(after.LLMBaseURL, "") << "the one field a save can clear";
+
+    ASSERT_EQ(save(R"({"serverPort":9191,"pollIntervalSec":5,"videoDir":"./clips"})").status, 200);
+    EXPECT_EQ(written().ServerPort, 9191);
+    EXPECT_EQ(written().PollIntervalSec, 5);
+    EXPECT_EQ(written().VideoDir, "./clips") << "stored as given, resolved at the next start";
+}
+
+TEST_F(SettingsRoutes, ProviderEntriesAreReplacedWholeAndNeverRemoved) {
+    start();
+    const auto before = settings();
+    ASSERT_EQ(
+        save(R"({"providers":{"veo3m":{"enabled":false},"extra":{"enabled":true,"type":"video"}}})")
+            .status,
+        200);
+    for (const auto& cfg : {settings(), written()}) {
+        ASSERT_TRUE(cfg.Providers);
+        EXPECT_EQ(cfg.Providers->at("veo3m"), config::ProviderConfig{});
+        EXPECT_EQ(cfg.Providers->at("sora2m"), before.Providers->at("sora2m"));
+        EXPECT_EQ(cfg.Providers->at("extra").Type, "video");
+        EXPECT_EQ(cfg.Providers->size(), 5u);
+    }
+    ASSERT_EQ(save(R"({"providers":{}})").status, 200);
+    EXPECT_EQ(settings().Providers->size(), 5u);
+}
+
+TEST_F(SettingsRoutes, ProvidersCreateAMissingCatalogueAndHeaderIsReplacedWhole) {
+    start([](config::Config& cfg) {
+        cfg.Providers.reset();
+        cfg.Header = config::HeaderConfig{"https://a", "官网", "https://qr"};
+    });
+    ASSERT_EQ(save(R"({"providers":{},"header":{"linkUrl":"https://b"}})").status, 200);
+    auto cfg = settings();
+    ASSERT_TRUE(cfg.Providers);
+    EXPECT_TRUE(cfg.Providers->empty());
+    EXPECT_EQ(cfg.Header, (config::HeaderConfig{"https://b", "", ""}));
+    EXPECT_EQ(written().Header, cfg.Header);
+}
+
+TEST_F(SettingsRoutes, AnEmptySaveRewritesTheFileAndMakesMissingFolders) {
+    start();
+    fs::remove(config::ConfigPath());
+    fs::remove_all(*dir_ / "data/thumbnails");
+    ASSERT_EQ(save("{}").status, 200);
+    EXPECT_TRUE(fs::exists(config::ConfigPath()));
+    EXPECT_EQ(written(), settings());
+    EXPECT_TRUE(fs::is_directory(*dir_ / "data/thumbnails"));
+}
+
+TEST_F(SettingsRoutes, UndecodableBodiesChangeNothing) {
+    start();
+    const auto before = settings();
+    const auto file = readFile(config::ConfigPath());
+    for (const char* body : {"", "{", R"({"serverPort":"9000","mKey":"new-key-123456"})",
+                             R"({"mKey":"new-key-123456","providers":{"x":{"models":"m"}}})"}) {
+        auto res = save(body);
+        EXPECT_EQ(res.status, 400) << body;
+        EXPECT_FALSE(bodyJson(res).at("success").as_bool());
+    }
+    EXPECT_EQ(bodyJson(save("")).at("error"), "EOF");
+    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(readFile(config::ConfigPath()), file);
+}
+
+TEST_F(SettingsRoutes, WriteFailuresAre500AndTheNewValuesStayInUse) {
+    start();
+    // A folder where the file belongs cannot be replaced by the file.
+    fs::remove(config::ConfigPath());
+    fs::create_directory(config::ConfigPath());
+    auto res = save(R"({"pollIntervalSec":7})");
+    EXPECT_EQ(res.status, 500);
+    EXPECT_TRUE(bodyJson(res).at("error").as_string().starts_with("保存配置失败: ")) << res.body;
+    EXPECT_EQ(settings().PollIntervalSec, 7);
+    fs::remove(config::ConfigPath());
+
+    writeFile(*dir_ / "blocker", "x");
+    res = save(R"({"imageDir":")" + (*dir_ / "blocker/images").string() + R"("})");
+    EXPECT_EQ(res.status, 500);
+    EXPECT_TRUE(bodyJson(res).at("error").as_string().starts_with("创建目录失败: ")) << res.body;
+    EXPECT_EQ(written().ImageDir, (*dir_ / "blocker/images").string())
+        << "the file is written before the folders are made";
+}
+
+TEST_F(SettingsRoutes, ConcurrentSavesLeaveTheFileAsTheLastPublishedSettings) {
+    start();
+    std::vector<std::jthread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([this, t] {
+            for (int i = 1; i <= 10; ++i) {
+                auto res = save(R"({"pollIntervalSec":)" + std::to_string(t * 100 + i) + "}");
+                EXPECT_EQ(res.status, 200);
+                (void)get();
+            }
+        });
+    writers.clear();
+    EXPECT_EQ(written(), settings());
+}
+
+TEST_F(SettingsRoutes, ConfiguredAndDefaults) {
+    start([](config::Config& cfg) {
+        cfg.MKey.clear();
+        cfg.ZKey.clear();
+        cfg.Defaults.reset();
+    });
+    auto req = makeRequest();
+    EXPECT_EQ(handler_->IsConfigured(req).body, R"({"configured":false})");
+    EXPECT_EQ(handler_->GetDefaults(req).body,
+              R"({"provider":"sora2z","model":"sora-2-all","aspectRatio":"9:16"})");
+    ASSERT_EQ(save(R"({"zKey":" "})").status, 200);
+    EXPECT_EQ(handler_->IsConfigured(req).body, R"({"configured":true})");
+
+    (void)c_.settings->update([](config::Config& cfg) -> Status {
+        cfg.Defaults = config::DefaultsConfig{"veo3m", "veo3.1-fast", "16:9"};
+        return {};
+    });
+    EXPECT_EQ(handler_->GetDefaults(req).body,
+              R"({"provider":"veo3m","model":"veo3.1-fast","aspectRatio":"16:9"})");
+}
+
+TEST_F(SettingsRoutes, OpenFolderNeedsAPathAndReportsTheFileManager) {
+    start();
+    for (const char* body : {"", "{}", R"({"filePath":""})", R"({"filePath":3})", "[1]"}) {
+        auto req = makeRequest(body);
+        auto res = handler_->OpenFolder(req);
+        EXPECT_EQ(res.status, 400) << body;
+        EXPECT_EQ(res.body, R"({"success":false,"error":"文件路径不能为空"})") << body;
+    }
+    EXPECT_TRUE(revealed_.empty());
+
+    auto req = makeRequest(R"({"filePath":"/videos/a b.mp4"})");
+    auto res = handler_->OpenFolder(req);
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.body, R"({"success":true})");
+    EXPECT_EQ(revealed_, std::vector<std::string>{"/videos/a b.mp4"});
+
+    revealResult_ = fail("no handler for folders");
+    res = handler_->OpenFolder(req);
+    EXPECT_EQ(res.status, 500);
+    EXPECT_EQ(res.body, R"({"success":false,"error":"no handler for folders"})");
+}

@@ -1,0 +1,285 @@
+// The task, provider and statistics routes over the real task service and the mock gateway.
+
+#include "handler_fixture.h"
+
+#include "api/handler/stats_handler.h"
+#include "api/handler/task_handler.h"
+#include "config/config_store.h"
+#include "model/status.h"
+#include "provider/registry.h"
+#include "repository/task_repository.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+
+using namespace reelvane;
+using namespace reelvane::testutil;
+namespace json = boost::json;
+
+namespace {
+
+constexpr const char* kKeyA = "key-a";
+constexpr const char* kKeyB = "key-b";
+
+const std::string kSora2m =
+    R"({"provider":"sora2m","model":"sora-2","prompt":"小猫跳舞","duration":10,"aspectRatio":"16:9"})";
+
+class TaskRoutes : public HandlerFixture {
+protected:
+    void start(const std::function<void(config::Config&)>& edit = {}) {
+        startProgram(edit);
+        tasks_ = api::handler::NewTaskHandler(c_.taskService, c_.registry, c_.settings);
+        stats_ = api::handler::NewStatsHandler(c_.taskRepo);
+    }
+
+    // Submits through the route and gives the new task's id.
+    std::string submit(const std::string& body, const std::string& key) {
+        auto req = makeRequest(body, key);
+        auto res = tasks_->Submit(req);
+        EXPECT_EQ(res.status, 200) << res.body;
+        auto v = bodyJson(res);
+        EXPECT_TRUE(v.as_object().contains("taskId")) << res.body;
+        return v.as_object().contains("taskId") ? std::string(v.at("taskId").as_string()) : "";
+    }
+
+    api::Response onTask(api::Response (api::handler::TaskHandler::*route)(api::Request&),
+                         const std::string& id, const std::string& key) {
+        auto req = makeRequest({}, key, {{"id", id}});
+        return (tasks_.get()->*route)(req);
+    }
+
+    int64_t listTotal(const std::string& key) {
+        auto req = makeRequest({}, key);
+        auto res = tasks_->List(req);
+        EXPECT_EQ(res.status, 200) << res.body;
+        return bodyJson(res).at("total").as_int64();
+    }
+
+    std::vector<std::string> providerNames() {
+        auto req = makeRequest({}, kKeyA);
+        auto res = tasks_->ListProviders(req);
+        EXPECT_EQ(res.status, 200);
+        std::vector<std::string> names;
+        auto v = bodyJson(res);
+        if (v.is_array())
+            for (const auto& p : v.as_array())
+                names.emplace_back(p.at("name").as_string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::shared_ptr<api::handler::TaskHandler> tasks_;
+    std::shared_ptr<api::handler::StatsHandler> stats_;
+};
+
+} // namespace
+
+TEST_F(TaskRoutes, SubmitStoresTheTaskUnderTheCallersKeyOnly) {
+    start();
+    const std::string id = submit(kSora2m, kKeyA);
+    ASSERT_FALSE(id.empty());
+
+    auto got = onTask(&api::handler::TaskHandler::Get, id, kKeyA);
+    ASSERT_EQ(got.status, 200);
+    EXPECT_EQ(got.headers.front().second, "application/json; charset=utf-8");
+    auto task = bodyJson(got);
+    EXPECT_EQ(task.at("id").as_string(), id);
+    EXPECT_EQ(task.at("status").as_string(), "submitted");
+    EXPECT_EQ(task.at("provider").at("name").as_string(), "sora2m");
+    EXPECT_EQ(task.at("model").at("name").as_string(), "sora-2");
+
+    // Key B sees nothing of key A's task and cannot touch it.
+    auto other = onTask(&api::handler::TaskHandler::Get, id, kKeyB);
+    EXPECT_EQ(other.status, 404);
+    EXPECT_EQ(other.body, R"({"success":false,"error":"任务不存在"})");
+    auto del = onTask(&api::handler::TaskHandler::Delete, id, kKeyB);
+    EXPECT_EQ(del.status, 404);
+    EXPECT_EQ(del.body, R"({"success":false,"error":"任务不存在或无权删除"})");
+    for (auto route :
+         {&api::handler::TaskHandler::TriggerPoll, &api::handler::TaskHandler::TriggerDownload}) {
+        auto res = onTask(route, id, kKeyB);
+        EXPECT_EQ(res.status, 500);
+        EXPECT_EQ(res.body, R"({"success":false,"error":"record not found"})");
+    }
+    EXPECT_EQ(listTotal(kKeyB), 0);
+    auto deleteAllB = makeRequest({}, kKeyB);
+    EXPECT_EQ(tasks_->DeleteAll(deleteAllB).body,
+              R"({"success":true,"message":"已删除所有任务","count":0})");
+    EXPECT_EQ(listTotal(kKeyA), 1);
+
+    // Key A's own actions.
+    auto poll = onTask(&api::handler::TaskHandler::TriggerPoll, id, kKeyA);
+    EXPECT_EQ(poll.status, 200);
+    EXPECT_EQ(poll.body, R"({"success":true,"message":"已触发轮询"})");
+    auto download = onTask(&api::handler::TaskHandler::TriggerDownload, id, kKeyA);
+    EXPECT_EQ(download.status, 500);
+    EXPECT_EQ(download.body, R"({"success":false,"error":"任务没有视频URL"})");
+    auto own = onTask(&api::handler::TaskHandler::Delete, id, kKeyA);
+    EXPECT_EQ(own.body, R"({"success":true,"message":"任务已删除"})");
+    EXPECT_EQ(onTask(&api::handler::TaskHandler::Delete, id, kKeyA).status, 404);
+    EXPECT_EQ(onTask(&api::handler::TaskHandler::Get, id, kKeyA).status, 404);
+}
+
+TEST_F(TaskRoutes, BadBodiesAre400AndStoreNothing) {
+    start();
+    const struct {
+        std::string body, error;
+    } cases[] = {
+        {"", "EOF"},
+        {R"({"provider":"sora2m","model":"x"})",
+         "Key: 'CreateTaskRequest.Prompt' Error:Field validation for 'Prompt' failed on the "
+         "'required' tag"},
+        {R"({"provider":"sora2m","model":"sora-2","prompt":7})",
+         "wrong JSON type for CreateTaskRequest.prompt: expected string, got number"},
+    };
+    for (const auto& c : cases) {
+        auto req = makeRequest(c.body, kKeyA);
+        auto res = tasks_->Submit(req);
+        EXPECT_EQ(res.status, 400) << c.body;
+        EXPECT_EQ(bodyJson(res), (json::value{{"success", false}, {"error", c.error}})) << c.body;
+    }
+
+    // The third element fails: the batch is refused whole and its first failure is numbered 0.
+    auto batch = makeRequest(
+        "[" + kSora2m + "," + kSora2m + R"(,{"provider":"sora2m","model":"sora-2"}])", kKeyA);
+    auto res = tasks_->SubmitBatch(batch);
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(bodyJson(res).at("error").as_string(),
+              "[0]: Key: 'CreateTaskRequest.Prompt' Error:Field validation for 'Prompt' failed on "
+              "the 'required' tag");
+    EXPECT_EQ(listTotal(kKeyA), 0);
+    EXPECT_TRUE(mock_->requests(mockgateway::Channel::M).empty());
+}
+
+TEST_F(TaskRoutes, DomainFailuresAre200WithTheResult) {
+    start();
+    auto unknown = makeRequest(R"({"provider":"nope","model":"m","prompt":"p"})", kKeyA);
+    auto res = tasks_->Submit(unknown);
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.body, R"({"success":false,"error":"不支持的渠道: nope"})");
+
+    // A refused submission leaves a failed task without an external id.
+    mock_->setFailures(mockgateway::Channel::M, {.rejectStatus = 400});
+    auto refused = makeRequest(kSora2m, kKeyA);
+    auto out = bodyJson(tasks_->Submit(refused));
+    EXPECT_FALSE(out.at("success").as_bool());
+    const std::string id(out.at("taskId").as_string());
+    auto poll = onTask(&api::handler::TaskHandler::TriggerPoll, id, kKeyA);
+    EXPECT_EQ(poll.status, 500);
+    EXPECT_EQ(poll.body, R"({"success":false,"error":"任务没有外部ID"})");
+}
+
+TEST_F(TaskRoutes, BatchesAnswerEveryResultInOrder) {
+    start();
+    auto empty = makeRequest("[]", kKeyA);
+    auto res = tasks_->SubmitBatch(empty);
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.body, R"({"total":0,"successCount":0,"failedCount":0,"results":[]})");
+
+    auto three = makeRequest(
+        "[" + kSora2m + R"(,{"provider":"nope","model":"m","prompt":"p"},)" + kSora2m + "]", kKeyA);
+    auto v = bodyJson(tasks_->SubmitBatch(three));
+    EXPECT_EQ(v.at("total").as_int64(), 3);
+    EXPECT_EQ(v.at("successCount").as_int64(), 2);
+    EXPECT_EQ(v.at("failedCount").as_int64(), 1);
+    EXPECT_EQ(v.at("results").at(1).at("error").as_string(), "不支持的渠道: nope");
+    EXPECT_EQ(listTotal(kKeyA), 2);
+}
+
+TEST_F(TaskRoutes, ListPagesAndReportsTheQueryAsGiven) {
+    start();
+    for (int i = 0; i < 3; ++i)
+        submit(kSora2m, kKeyA);
+    const struct {
+        std::string query;
+        int status;
+        std::size_t items;
+        int64_t limit;
+    } cases[] = {
+        {"", 200, 3, 50},
+        {"limit=2", 200, 2, 2},
+        {"limit=500", 200, 3, 500},
+        {"limit=0", 200, 3, 0},
+        {"limit=2&offset=2", 200, 1, 2},
+        {"provider=veo3m", 200, 0, 50},
+        {"status=submitted", 200, 3, 50},
+    };
+    for (const auto& c : cases) {
+        auto req = makeRequest({}, kKeyA, {}, c.query);
+        auto res = tasks_->List(req);
+        ASSERT_EQ(res.status, c.status) << c.query;
+        auto v = bodyJson(res);
+        EXPECT_EQ(v.at("items").as_array().size(), c.items) << c.query;
+        EXPECT_EQ(v.at("limit").as_int64(), c.limit) << c.query;
+    }
+    auto bad = makeRequest({}, kKeyA, {}, "offset=x");
+    auto res = tasks_->List(bad);
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(bodyJson(res).at("error").as_string(),
+              R"(query parameter offset="x" is not a decimal integer)");
+}
+
+TEST_F(TaskRoutes, DeleteAllCountsTheKeysTasks) {
+    start();
+    submit(kSora2m, kKeyA);
+    submit(kSora2m, kKeyA);
+    submit(kSora2m, kKeyB);
+    auto req = makeRequest({}, kKeyA);
+    EXPECT_EQ(tasks_->DeleteAll(req).body,
+              R"({"success":true,"message":"已删除所有任务","count":2})");
+    EXPECT_EQ(listTotal(kKeyA), 0);
+    EXPECT_EQ(listTotal(kKeyB), 1);
+}
+
+TEST_F(TaskRoutes, StatisticsOfTheCallersKey) {
+    start();
+    auto zeros = makeRequest({}, kKeyB);
+    EXPECT_EQ(stats_->Get(zeros).body, R"({"total":0,"pending":0,"processing":0,"completed":0,)"
+                                       R"("failed":0,"downloaded":0})");
+    submit(kSora2m, kKeyA);
+    auto all = makeRequest({}, kKeyA);
+    auto v = bodyJson(stats_->Get(all));
+    EXPECT_EQ(v.at("total").as_int64(), 1);
+    EXPECT_EQ(v.at("processing").as_int64(), 1);
+    auto other = makeRequest({}, kKeyA, {}, "provider=veo3m");
+    EXPECT_EQ(bodyJson(stats_->Get(other)).at("total").as_int64(), 0);
+}
+
+TEST_F(TaskRoutes, ProvidersFollowTheCatalogue) {
+    start([](config::Config& cfg) { cfg.Providers->at("veo3m").Enabled = false; });
+    EXPECT_EQ(providerNames(), (std::vector<std::string>{"geminiimg", "sora2m", "sora2z"}));
+    auto req = makeRequest({}, kKeyA);
+    auto catalogue = bodyJson(tasks_->GetProvidersConfig(req)).at("providers").as_object();
+    EXPECT_FALSE(catalogue.contains("veo3m"));
+    EXPECT_EQ(catalogue.size(), 3u);
+    EXPECT_EQ(catalogue.at("sora2z"),
+              json::parse(R"j({"enabled":true,"displayName":"Sora 2.0 (Z渠道)","type":"video",
+                "models":[{"name":"sora-2-all","displayName":"Sora 2.0"},
+                          {"name":"sora-2-pro-all","displayName":"Sora 2.0 Pro"}],
+                "durationRange":{"min":5,"max":20,"default":10},"aspectRatios":["16:9","9:16"],
+                "features":{"supportsStyle":false,"supportsImage":true,
+                            "supportsStoryboard":false,"supportsActorVideo":false},
+                "maxImages":1})j"));
+    // Names the catalogue does not hold stay listed; with no catalogue every provider does.
+    (void)c_.settings->update([](config::Config& cfg) -> Status {
+        cfg.Providers->erase("sora2m");
+        return {};
+    });
+    EXPECT_EQ(providerNames().size(), 3u);
+    (void)c_.settings->update([](config::Config& cfg) -> Status {
+        cfg.Providers.reset();
+        return {};
+    });
+    EXPECT_EQ(providerNames(),
+              (std::vector<std::string>{"geminiimg", "sora2m", "sora2z", "veo3m"}));
+    EXPECT_EQ(tasks_->GetProvidersConfig(req).body, R"({"providers":{}})");
+
+    (void)c_.settings->update([](config::Config& cfg) -> Status {
+        cfg.Providers = config::DefaultConfig().Providers;
+        for (auto& [name, entry] : *cfg.Providers)
+            entry.Enabled = false;
+        return {};
+    });
+    EXPECT_EQ(tasks_->ListProviders(req).body, "null");
+}
