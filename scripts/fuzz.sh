@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Usage: scripts/fuzz.sh <target> <seconds> [libFuzzer options...]
+#   e.g. scripts/fuzz.sh multipart_fuzz 600
+# Builds every fuzz/*_fuzz.cpp with clang 16 (AddressSanitizer + UndefinedBehaviorSanitizer) in
+# build-fuzz and runs <target> for <seconds>. Seeds come from fuzz/corpus/<name>/; new inputs go
+# to build-fuzz/corpus/<name>/ and findings to build-fuzz/findings/<name>/. Installs clang 16 and
+# its fuzzer runtime from Debian when they are missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -lt 2 ]; then
+    echo "usage: $0 <target> <seconds> [libFuzzer options...]" >&2
+    exit 2
+fi
+target=$1 seconds=$2
+shift 2
+name=${target%_fuzz}
+
+runtime=/usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a
+if ! command -v clang++-16 >/dev/null || [ ! -e "$runtime" ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get install -y --no-install-recommends clang-16 libclang-rt-16-dev
+fi
+
+build=$root/build-fuzz
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++-16 -DREELVANE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target fuzz -j"$(nproc)"
+
+corpus=$build/corpus/$name findings=$build/findings/$name
+mkdir -p "$corpus" "$findings"
+args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/")
+[ -f "$root/fuzz/$name.dict" ] && args+=(-dict="$root/fuzz/$name.dict")
+seeds=()
+[ -d "$root/fuzz/corpus/$name" ] && seeds+=("$root/fuzz/corpus/$name")
+exec "$build/fuzz/$target" "${args[@]}" "$@" "$corpus" "${seeds[@]}"
