@@ -1,0 +1,107 @@
+#pragma once
+
+#include "api/http_types.h"
+#include "api/middleware/cors.h"
+#include "api/static_files.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reelvane::api {
+
+namespace ws {
+class Acceptor;
+}
+namespace handler {
+class WSHandler;
+}
+
+// The handler functions of the local API, one per route. A route whose function is empty is not
+// registered (it answers 404 like any unknown path).
+struct RouteHandlers {
+    // TaskHandler
+    Handler submit;
+    Handler submitBatch;
+    Handler listTasks;
+    Handler deleteAllTasks;
+    Handler getTask;
+    Handler deleteTask;
+    Handler triggerPoll;
+    Handler triggerDownload;
+    Handler listProviders;
+    Handler getProvidersConfig;
+    // StatsHandler
+    Handler stats;
+    // SettingsHandler
+    Handler getSettings;
+    Handler saveSettings;
+    Handler isConfigured;
+    Handler getDefaults;
+    Handler openFolder;
+    // ImageHandler
+    Handler uploadImage;
+    // GET /ws; the server hands upgraded connections to it.
+    std::shared_ptr<handler::WSHandler> webSocket;
+};
+
+// The local API's request router: host and origin guard with CORS answers, the route table with
+// ":id" parameters, trailing-slash redirects, the access key for /api, the static folders and
+// the built-in /healthz. Built once; only read afterwards, from any number of threads.
+class Router {
+public:
+    // What the router did with a request. Quick work (static files, rejections, redirects, the
+    // built-in routes) is answered at once; a route handler, which may block for minutes, is
+    // returned for the caller to run where blocking is harmless (see finish).
+    struct Step {
+        Response answer;
+        const Handler* handler = nullptr;
+        std::string corsOrigin; // added to the handler's answer
+    };
+
+    Router(RouteHandlers handlers, std::string videoDir, std::string imageDir,
+           std::vector<std::string> allowedOrigins);
+
+    Step begin(Request& req) const;
+    // Runs the handler of `step` (a handler that throws gives 500 with an empty body and a
+    // report on standard error) and adds the CORS headers.
+    Response finish(const Step& step, Request& req) const;
+    // begin and finish in one call.
+    Response handle(Request& req) const;
+
+    // True for GET /healthz from a loopback host and no foreign origin: the one request that
+    // the server answers with kHealthBody without building a Request.
+    bool isPlainHealthCheck(std::string_view method, std::string_view target, std::string_view host,
+                            std::string_view origin) const;
+    static constexpr std::string_view kHealthBody = R"({"status":"ok"})";
+
+    // Receives the connections upgraded on /ws; null when no WebSocket route is set.
+    std::shared_ptr<ws::Acceptor> webSocketAcceptor() const;
+
+private:
+    enum class Kind { Handler, QuickHandler, Health, Videos, Images };
+    struct Route {
+        std::string_view method;
+        std::vector<std::string_view> segments; // ":id" matches any one segment
+        Kind kind = Kind::Handler;
+        Handler handler;
+        bool needsKey = false;
+    };
+
+    const Route* match(std::string_view method, std::string_view path, Request* req) const;
+    bool isFolderRoute(const Route& r, std::string_view path) const;
+    Response runRoute(const Route& route, Request& req) const;
+
+    std::vector<Route> routes_;
+    StaticFolder videos_;
+    StaticFolder images_;
+    middleware::CorsPolicy cors_;
+    std::shared_ptr<handler::WSHandler> webSocket_;
+};
+
+std::shared_ptr<const Router> SetupRouter(RouteHandlers handlers, std::string videoDir,
+                                          std::string imageDir,
+                                          std::vector<std::string> allowedOrigins = {});
+
+} // namespace reelvane::api

@@ -1,0 +1,675 @@
+#include "api/server.h"
+
+#include "api/router.h"
+#include "api/server/core.h"
+#include "api/server/response_head.h"
+#include "api/server/target.h"
+#include "api/ws/session.h"
+#include "support/logger.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace reelvane::api {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+using server::Core;
+
+namespace {
+
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// Bytes read and thrown away after refusing a body, so that the client sees our answer rather
+// than a reset; then the connection is closed whatever is left.
+constexpr std::size_t kDrainBytes = 4 * 1024 * 1024;
+constexpr auto kDrainTime = std::chrono::seconds(1);
+// A file body is sent in turns of this size, so one large download does not starve the other
+// connections of the same I/O thread.
+constexpr std::size_t kFileTurnBytes = 4 * 1024 * 1024;
+
+std::string cannedAnswer(const Response& res, bool keepAlive, bool http10) {
+    std::string out;
+    server::appendResponseHead(out, res, res.body.size(), keepAlive, http10);
+    return out + res.body;
+}
+
+// The built-in /healthz answer, serialised once.
+struct HealthAnswers {
+    std::string keepAlive, keepAlive10, close;
+    HealthAnswers() {
+        const Response res = Response::text(200, std::string(Router::kHealthBody),
+                                            "application/json; charset=utf-8");
+        keepAlive = cannedAnswer(res, true, false);
+        keepAlive10 = cannedAnswer(res, true, true);
+        close = cannedAnswer(res, false, false);
+    }
+};
+const HealthAnswers& healthAnswers() {
+    static const HealthAnswers answers;
+    return answers;
+}
+
+bool isQuietDisconnect(const error_code& ec) {
+    return ec == http::error::end_of_stream || ec == asio::error::eof ||
+           ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
+           ec == asio::error::bad_descriptor || ec == asio::error::broken_pipe;
+}
+
+struct StopForwarder {
+    std::stop_source target;
+    void operator()() { target.request_stop(); }
+};
+
+// A request whose handler runs on the worker pool.
+struct PendingRequest {
+    Request req;
+    Router::Step step;
+    std::stop_source stop;
+    std::optional<std::stop_callback<StopForwarder>> onServerStop;
+};
+
+class HttpSession final : public server::Closeable,
+                          public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(std::shared_ptr<Core> core, tcp::socket socket)
+        : core_(std::move(core)), socket_(std::move(socket)) {}
+
+    ~HttpSession() override {
+        closeFile();
+        if (trackId_)
+            core_->untrack(trackId_);
+    }
+
+    void start() {
+        trackId_ = core_->track(weak_from_this());
+        error_code ec;
+        const auto remote = socket_.remote_endpoint(ec);
+        if (!ec) {
+            clientIp_ = remote.address().to_string();
+            clientAddress_ = remote.address().is_v6()
+                                 ? fmt::format("[{}]:{}", clientIp_, remote.port())
+                                 : fmt::format("{}:{}", clientIp_, remote.port());
+        }
+        doRead();
+    }
+
+    void shutdown(bool force) override {
+        asio::post(socket_.get_executor(), [weak = weak_from_this(), force] {
+            if (auto self = weak.lock())
+                self->onShutdown(force);
+        });
+    }
+
+private:
+    // ---- reading ----
+
+    void doRead() {
+        if (closed_)
+            return;
+        if (core_->stopping.load(std::memory_order_relaxed)) {
+            closeSocket();
+            return;
+        }
+        idle_ = true;
+        parser_.emplace();
+        parser_->header_limit(std::uint32_t(core_->options.maxHeaderBytes));
+        parser_->body_limit(core_->options.maxBodyBytes);
+        http::async_read_header(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(error_code ec) {
+        idle_ = false;
+        started_ = std::chrono::steady_clock::now();
+        if (ec) {
+            answerReadError(ec);
+            return;
+        }
+        core_->requestStarted();
+        counted_ = true;
+        if (parser_->is_done()) {
+            dispatch();
+            return;
+        }
+        if (::strcasecmp(std::string(parser_->get()[http::field::expect]).c_str(),
+                         "100-continue") == 0) {
+            asio::async_write(socket_, asio::buffer(kContinue),
+                              [self = shared_from_this()](error_code ec, std::size_t) {
+                                  if (ec)
+                                      return self->abandon();
+                                  self->readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        http::async_read(socket_, buffer_, *parser_,
+                         [self = shared_from_this()](error_code ec, std::size_t) {
+                             if (ec)
+                                 return self->answerReadError(ec);
+                             self->dispatch();
+                         });
+    }
+
+    // The request could not be read whole: answer what went wrong (when the client is still
+    // there to hear it) and end the connection, since the rest of the stream cannot be trusted.
+    void answerReadError(error_code ec) {
+        if (isQuietDisconnect(ec)) {
+            abandon();
+            return;
+        }
+        keepAlive_ = false;
+        if (ec == http::error::body_limit) {
+            drainAfterAnswer_ = true;
+            respond(Response::error(413, "请求体过大"));
+        } else if (ec == http::error::header_limit) {
+            respond(Response::text(431, "431 Request Header Fields Too Large"));
+        } else {
+            respond(Response::text(400, "400 Bad Request"));
+        }
+    }
+
+    // ---- routing ----
+
+    void dispatch() {
+        auto& msg = parser_->get();
+        wantsKeepAlive_ = msg.keep_alive();
+        if (core_->router->isPlainHealthCheck(msg.method_string(), msg.target(),
+                                              msg[http::field::host], msg[http::field::origin])) {
+            answerHealth();
+            return;
+        }
+
+        auto split = server::splitTarget(msg.target());
+        std::optional<std::string> path = split ? server::decodePath(split->path) : std::nullopt;
+        if (!path) {
+            respond(Response::text(400, "400 Bad Request"));
+            return;
+        }
+        auto pending = std::make_shared<PendingRequest>();
+        Request& req = pending->req;
+        req.method = std::string(msg.method_string());
+        req.target = std::string(msg.target());
+        req.path = std::move(*path);
+        req.query = std::string(split->query);
+        req.headers.reserve(8);
+        for (const auto& field : msg)
+            req.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        req.body = std::move(msg.body());
+        req.remoteAddress = clientAddress_;
+
+        try {
+            pending->step = core_->router->begin(req);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "请求处理失败: %s %s: %s\n", req.method.c_str(), req.path.c_str(),
+                         e.what());
+            Response failed;
+            failed.status = 500;
+            respond(std::move(failed));
+            return;
+        }
+        if (!pending->step.handler) {
+            if (pending->step.answer.upgradeToWebSocket)
+                handOverWebSocket();
+            else
+                respond(std::move(pending->step.answer));
+            return;
+        }
+        runOnPool(std::move(pending));
+    }
+
+    void answerHealth() {
+        keepAlive_ = wantsKeepAlive_ && !closeAfter_ && !core_->stopping.load();
+        status_ = 200;
+        const auto& answers = healthAnswers();
+        const std::string& canned = !keepAlive_                      ? answers.close
+                                    : parser_->get().version() == 10 ? answers.keepAlive10
+                                                                     : answers.keepAlive;
+        asio::async_write(
+            socket_, asio::buffer(canned),
+            [self = shared_from_this()](error_code ec, std::size_t) { self->finishExchange(!ec); });
+    }
+
+    void runOnPool(std::shared_ptr<PendingRequest> pending) {
+        server::WorkerPool* pool = core_->pool;
+        if (!pool || core_->stopping.load()) {
+            keepAlive_ = false;
+            respond(Response::error(503, "服务正在停止"));
+            return;
+        }
+        pending->req.token = pending->stop.get_token();
+        pending->onServerStop.emplace(core_->stop.get_token(), StopForwarder{pending->stop});
+        pending_ = pending;
+        pool->submit([self = shared_from_this(), pending = std::move(pending)] {
+            Response res = self->core_->router->finish(pending->step, pending->req);
+            asio::post(self->socket_.get_executor(), [self, res = std::move(res)]() mutable {
+                self->onHandlerDone(std::move(res));
+            });
+        });
+        watchForClose();
+    }
+
+    // While a handler runs, notice a client that goes away so that its token stops.
+    void watchForClose() {
+        if (buffer_.size() > 0 || closed_)
+            return; // the client has already sent more: it is still there
+        watching_ = true;
+        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this(),
+                                                    generation = generation_](error_code ec) {
+            if (generation != self->generation_ || !self->pending_)
+                return; // the handler finished first
+            self->watching_ = false;
+            if (ec)
+                return;
+            char probe;
+            const ssize_t n =
+                ::recv(self->socket_.native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                self->pending_->stop.request_stop();
+            else if (n < 0)
+                self->watchForClose();
+        });
+    }
+
+    void onHandlerDone(Response res) {
+        pending_.reset();
+        ++generation_;
+        if (watching_) {
+            watching_ = false;
+            error_code ignored;
+            socket_.cancel(ignored);
+        }
+        respond(std::move(res));
+    }
+
+    void handOverWebSocket() {
+        auto acceptor = core_->router->webSocketAcceptor();
+        if (!acceptor) {
+            respond(Response::text(404, "404 Not Found"));
+            return;
+        }
+        status_ = 101;
+        logAccess();
+        endCount();
+        if (trackId_) {
+            core_->untrack(trackId_);
+            trackId_ = 0;
+        }
+        closed_ = true; // the socket belongs to the WebSocket session from here on
+        ws::startSession(core_, std::move(socket_), parser_->release(), acceptor);
+    }
+
+    // ---- writing ----
+
+    void respond(Response res) {
+        if (closed_) {
+            finishExchange(false);
+            return;
+        }
+        const bool head = parser_ && parser_->get().method() == http::verb::head;
+        const bool http10 = parser_ && parser_->get().version() == 10;
+        keepAlive_ = keepAlive_ && wantsKeepAlive_ && !closeAfter_ && !core_->stopping.load();
+
+        std::uint64_t length = res.body.size();
+        fileLeft_ = 0;
+        if (res.file) {
+            fd_ = ::open(res.file->path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0) {
+                res = Response::text(404, "404 Not Found");
+                length = res.body.size();
+            } else {
+                length = res.file->length;
+                fileOffset_ = off_t(res.file->offset);
+                fileLeft_ = length;
+            }
+        }
+        if (head || server::statusForbidsBody(res.status)) {
+            res.body.clear();
+            fileLeft_ = 0;
+        }
+        status_ = res.status;
+        head_.clear();
+        server::appendResponseHead(head_, res, length, keepAlive_, http10);
+        response_ = std::move(res);
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_),
+                                                        asio::buffer(response_.body)};
+        asio::async_write(socket_, buffers,
+                          [self = shared_from_this()](error_code ec, std::size_t) {
+                              if (ec)
+                                  return self->finishExchange(false);
+                              if (self->fileLeft_ > 0)
+                                  return self->sendFile();
+                              self->finishExchange(true);
+                          });
+    }
+
+    // Streams the file range straight from the page cache to the socket.
+    void sendFile() {
+        std::size_t sentThisTurn = 0;
+        while (fileLeft_ > 0) {
+            if (sentThisTurn >= kFileTurnBytes) {
+                asio::post(socket_.get_executor(),
+                           [self = shared_from_this()] { self->sendFile(); });
+                return;
+            }
+            const std::size_t chunk = std::size_t(std::min<std::uint64_t>(fileLeft_, 1 << 20));
+            const ssize_t n = ::sendfile(socket_.native_handle(), fd_, &fileOffset_, chunk);
+            if (n > 0) {
+                fileLeft_ -= std::uint64_t(n);
+                sentThisTurn += std::size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                socket_.async_wait(tcp::socket::wait_write,
+                                   [self = shared_from_this()](error_code ec) {
+                                       if (ec)
+                                           return self->finishExchange(false);
+                                       self->sendFile();
+                                   });
+                return;
+            }
+            // The file shrank or could not be read: the promised length cannot be kept.
+            finishExchange(false);
+            return;
+        }
+        finishExchange(true);
+    }
+
+    void finishExchange(bool ok) {
+        logAccess();
+        closeFile();
+        response_ = {};
+        endCount();
+        if (!ok || !keepAlive_) {
+            if (ok && drainAfterAnswer_)
+                drainAndClose();
+            else
+                closeSocket();
+            return;
+        }
+        doRead();
+    }
+
+    // After refusing a body that is still arriving: stop sending, swallow a little of what the
+    // client still sends, then close.
+    void drainAndClose() {
+        error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        drainTimer_.emplace(socket_.get_executor());
+        drainTimer_->expires_after(kDrainTime);
+        drainTimer_->async_wait([self = shared_from_this()](error_code ec) {
+            if (!ec)
+                self->closeSocket();
+        });
+        drainSome();
+    }
+
+    void drainSome() {
+        if (closed_)
+            return;
+        socket_.async_read_some(asio::buffer(drainBuffer_),
+                                [self = shared_from_this()](error_code ec, std::size_t n) {
+                                    self->drained_ += n;
+                                    if (ec || self->drained_ >= kDrainBytes)
+                                        return self->closeSocket();
+                                    self->drainSome();
+                                });
+    }
+
+    // ---- ending ----
+
+    void onShutdown(bool force) {
+        if (closed_)
+            return;
+        if (force || idle_)
+            closeSocket();
+        else
+            closeAfter_ = true;
+    }
+
+    void abandon() {
+        endCount();
+        closeSocket();
+    }
+
+    void endCount() {
+        if (counted_) {
+            counted_ = false;
+            core_->requestFinished();
+        }
+    }
+
+    void closeSocket() {
+        if (closed_)
+            return;
+        closed_ = true;
+        if (drainTimer_)
+            drainTimer_->cancel();
+        error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+    }
+
+    void closeFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    void logAccess() {
+        std::string_view method = "-", target;
+        if (parser_) {
+            method = parser_->get().method_string();
+            target = parser_->get().target();
+        }
+        core_->logAccess({std::chrono::system_clock::now(), status_,
+                          std::chrono::steady_clock::now() - started_, clientIp_, method, target});
+    }
+
+    std::shared_ptr<Core> core_;
+    tcp::socket socket_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::uint64_t trackId_ = 0;
+    std::string clientIp_;
+    std::string clientAddress_;
+
+    // The exchange in progress.
+    std::chrono::steady_clock::time_point started_;
+    bool idle_ = false;
+    bool counted_ = false;
+    bool wantsKeepAlive_ = false;
+    bool keepAlive_ = true;
+    bool closeAfter_ = false;
+    bool closed_ = false;
+    int status_ = 0;
+    std::shared_ptr<PendingRequest> pending_;
+    std::uint64_t generation_ = 0;
+    bool watching_ = false;
+
+    std::string head_;
+    Response response_;
+    int fd_ = -1;
+    off_t fileOffset_ = 0;
+    std::uint64_t fileLeft_ = 0;
+
+    bool drainAfterAnswer_ = false;
+    std::optional<asio::steady_timer> drainTimer_;
+    std::array<char, 16 * 1024> drainBuffer_{};
+    std::size_t drained_ = 0;
+};
+
+} // namespace
+
+struct HttpServer::Impl {
+    std::shared_ptr<const Router> router;
+    std::shared_ptr<Core> core = std::make_shared<Core>();
+    std::unique_ptr<server::WorkerPool> pool;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    std::vector<std::thread> threads;
+    std::atomic<std::size_t> running{0};
+    std::size_t nextContext = 0;
+    std::uint16_t port = 0;
+    bool started = false;
+    bool stopped = false;
+
+    void doAccept() {
+        auto& context = *core->contexts[nextContext++ % core->contexts.size()];
+        acceptor->async_accept(context, [this](error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !acceptor->is_open())
+                return;
+            if (ec) {
+                // Happens when the process runs out of descriptors: try again shortly rather
+                // than spinning.
+                acceptRetry->expires_after(std::chrono::milliseconds(50));
+                acceptRetry->async_wait([this](error_code ec) {
+                    if (!ec && acceptor->is_open())
+                        doAccept();
+                });
+                return;
+            }
+            error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(core, std::move(socket))->start();
+            doAccept();
+        });
+    }
+};
+
+HttpServer::HttpServer(std::shared_ptr<const Router> router, ServerOptions options)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->router = std::move(router);
+    impl_->core->router = impl_->router.get();
+    impl_->core->options = std::move(options);
+}
+
+HttpServer::~HttpServer() {
+    Stop();
+    if (impl_->pool)
+        impl_->pool->join();
+    // Answers posted by handlers after the I/O threads ended: run them now against their closed
+    // sockets, so that no queued work keeps a connection (and with it the contexts) alive.
+    for (auto& context : impl_->core->contexts) {
+        context->restart();
+        context->poll();
+    }
+    impl_->core->pool = nullptr;
+}
+
+Status HttpServer::Start() {
+    auto& core = *impl_->core;
+    const auto& options = core.options;
+    log::info("HTTP 服务已启动", {{"port", int(options.port)}});
+    if (impl_->started)
+        return fail("server already started");
+
+    for (std::size_t i = 0; i < std::max<std::size_t>(options.ioThreads, 1); ++i)
+        core.contexts.push_back(std::make_unique<asio::io_context>(1));
+
+    error_code ec;
+    const auto address = asio::ip::make_address(options.address, ec);
+    auto acceptor = std::make_unique<tcp::acceptor>(*core.contexts[0]);
+    if (!ec)
+        acceptor->open(address.is_v6() ? tcp::v6() : tcp::v4(), ec);
+    if (!ec)
+        acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec)
+        acceptor->bind(tcp::endpoint(address, options.port), ec);
+    if (!ec)
+        acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        const std::string text =
+            fmt::format("listen tcp {}:{}: {}", options.address, options.port, ec.message());
+        log::error("HTTP 服务错误", {{"error", text}});
+        return fail(text);
+    }
+    impl_->port = acceptor->local_endpoint().port();
+    impl_->acceptor = std::move(acceptor);
+    impl_->acceptRetry.emplace(*core.contexts[0]);
+    impl_->pool = std::make_unique<server::WorkerPool>(2, options.maxHandlerThreads,
+                                                       std::chrono::seconds(30));
+    core.pool = impl_->pool.get();
+    impl_->started = true;
+
+    for (auto& context : core.contexts) {
+        impl_->guards.push_back(asio::make_work_guard(*context));
+        impl_->running.fetch_add(1);
+        impl_->threads.emplace_back([this, context = context.get()] {
+            context->run();
+            impl_->running.fetch_sub(1);
+        });
+    }
+    asio::post(*core.contexts[0], [impl = impl_.get()] { impl->doAccept(); });
+    return {};
+}
+
+std::uint16_t HttpServer::port() const {
+    return impl_->port;
+}
+
+void HttpServer::Stop() {
+    Impl& impl = *impl_;
+    if (!impl.started || impl.stopped)
+        return;
+    impl.stopped = true;
+    auto& core = *impl.core;
+    core.stopping.store(true);
+    asio::post(*core.contexts[0], [&impl] {
+        error_code ignored;
+        impl.acceptor->close(ignored);
+        impl.acceptRetry->cancel();
+    });
+    for (auto& connection : core.connections())
+        connection->shutdown(false);
+    core.waitForRequests(std::chrono::steady_clock::now() + core.options.shutdownLimit);
+
+    core.stop.request_stop();
+    for (auto& connection : core.connections())
+        connection->shutdown(true);
+    impl.guards.clear();
+    // With every socket closed the contexts run out of work on their own; stop them if some
+    // connection still lingers.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (impl.running.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (auto& context : core.contexts)
+        context->stop();
+    for (auto& t : impl.threads)
+        t.join();
+    impl.threads.clear();
+}
+
+} // namespace reelvane::api

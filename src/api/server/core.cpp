@@ -1,0 +1,57 @@
+#include "api/server/core.h"
+
+#include <thread>
+
+namespace reelvane::api::server {
+
+std::uint64_t Core::track(std::weak_ptr<Closeable> connection) {
+    std::lock_guard lock(mu_);
+    const std::uint64_t id = ++nextId_;
+    connections_.emplace(id, std::move(connection));
+    return id;
+}
+
+void Core::untrack(std::uint64_t id) {
+    std::lock_guard lock(mu_);
+    connections_.erase(id);
+}
+
+std::vector<std::shared_ptr<Closeable>> Core::connections() {
+    std::vector<std::shared_ptr<Closeable>> out;
+    std::lock_guard lock(mu_);
+    for (const auto& [id, weak] : connections_)
+        if (auto c = weak.lock())
+            out.push_back(std::move(c));
+    return out;
+}
+
+void Core::requestStarted() {
+    inProgress_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Core::requestFinished() {
+    inProgress_.fetch_sub(1, std::memory_order_release);
+}
+
+// Shutdown is rare and the counter is touched by every request, so the waiter polls rather than
+// making each request take a lock.
+bool Core::waitForRequests(std::chrono::steady_clock::time_point deadline) {
+    while (inProgress_.load(std::memory_order_acquire) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void Core::logAccess(const middleware::AccessRecord& record) {
+    thread_local std::string line;
+    line.clear();
+    middleware::appendAccessLine(line, record);
+    if (options.accessLog)
+        options.accessLog(line);
+    else
+        middleware::writeToStdout(line);
+}
+
+} // namespace reelvane::api::server

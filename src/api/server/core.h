@@ -1,0 +1,62 @@
+#pragma once
+
+// Internal to the server's own source files: the state that connections share.
+
+#include "api/middleware/request_log.h"
+#include "api/router.h"
+#include "api/server.h"
+#include "api/server/worker_pool.h"
+
+#include <boost/asio/io_context.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <unordered_map>
+#include <vector>
+
+namespace reelvane::api::server {
+
+// A connection the server can end at shutdown. Called from any thread.
+class Closeable {
+public:
+    virtual ~Closeable() = default;
+    // Gentle: end the connection once it has no request in progress. Forced: end it now.
+    virtual void shutdown(bool force) = 0;
+};
+
+// Shared by the server and every connection; connections keep it alive, so the I/O contexts
+// outlive every socket and timer that belongs to them.
+struct Core {
+    // Owned by the server, which outlives every use from a connection. Not shared: a WebSocket
+    // connection can outlive the server, and the router owns the WebSocket handler, whose client
+    // set holds the connections.
+    const Router* router = nullptr;
+    ServerOptions options;
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
+    WorkerPool* pool = nullptr; // used on I/O threads only, while they run
+    std::atomic<bool> stopping{false};
+    std::stop_source stop; // stops the tokens of requests still running at shutdown
+
+    std::uint64_t track(std::weak_ptr<Closeable> connection);
+    void untrack(std::uint64_t id);
+    std::vector<std::shared_ptr<Closeable>> connections();
+
+    // Requests between "headers read" and "answer written".
+    void requestStarted();
+    void requestFinished();
+    // False when `deadline` passed with requests still in progress.
+    bool waitForRequests(std::chrono::steady_clock::time_point deadline);
+
+    void logAccess(const middleware::AccessRecord& record);
+
+private:
+    std::mutex mu_;
+    std::unordered_map<std::uint64_t, std::weak_ptr<Closeable>> connections_;
+    std::uint64_t nextId_ = 0;
+    std::atomic<std::size_t> inProgress_{0};
+};
+
+} // namespace reelvane::api::server

@@ -1,0 +1,186 @@
+#include "http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace reelvane::apitest {
+
+namespace {
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+std::size_t appendHeader(char* data, std::size_t size, std::size_t count, void* out) {
+    std::string line(data, size * count);
+    auto* headers = static_cast<std::map<std::string, std::string>*>(out);
+    if (line.starts_with("HTTP/"))
+        headers->clear(); // a new answer (after "100 Continue")
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string name = line.substr(0, colon);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of("\r\n ") + 1);
+        (*headers)[name] = value;
+    }
+    return size * count;
+}
+
+} // namespace
+
+Reply fetch(const std::string& method, const std::string& url,
+            const std::vector<std::string>& headers, const std::string& body) {
+    Reply reply;
+    CURL* curl = curl_easy_init();
+    curl_slist* list = nullptr;
+    for (const auto& h : headers)
+        list = curl_slist_append(list, h.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    if (method == "HEAD")
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    else
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    if (!body.empty() || method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    }
+    if (const CURLcode rc = curl_easy_perform(curl); rc != CURLE_OK)
+        reply.error = curl_easy_strerror(rc);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+RawConnection::RawConnection(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        close();
+}
+
+RawConnection::~RawConnection() {
+    close();
+}
+
+void RawConnection::close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool RawConnection::send(const std::string& data) {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < data.size()) {
+        const ssize_t n = ::send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return fd_ >= 0;
+}
+
+bool RawConnection::fill(std::chrono::steady_clock::time_point deadline) {
+    if (fd_ < 0)
+        return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, int(left.count())) <= 0)
+        return false;
+    char buf[65536];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0)
+        return false;
+    pending_.append(buf, std::size_t(n));
+    return true;
+}
+
+std::string RawConnection::readAnswer(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::size_t end;
+    while ((end = pending_.find("\r\n\r\n")) == std::string::npos)
+        if (!fill(deadline))
+            return {};
+    std::size_t length = 0;
+    std::string head = pending_.substr(0, end);
+    std::string lower = head;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (auto at = lower.find("\r\ncontent-length:"); at != std::string::npos)
+        length = std::stoul(lower.substr(at + 17));
+    if (lower.find(" 304 ") != std::string::npos || lower.find(" 204 ") != std::string::npos)
+        length = 0;
+    while (pending_.size() < end + 4 + length)
+        if (!fill(deadline))
+            return {};
+    std::string answer = pending_.substr(0, end + 4 + length);
+    pending_.erase(0, end + 4 + length);
+    return answer;
+}
+
+std::string RawConnection::readHead(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::size_t end;
+    while ((end = pending_.find("\r\n\r\n")) == std::string::npos)
+        if (!fill(deadline))
+            return {};
+    std::string head = pending_.substr(0, end + 4);
+    pending_.erase(0, end + 4);
+    return head;
+}
+
+std::string RawConnection::readUntilClosed(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (fill(deadline)) {
+    }
+    return std::exchange(pending_, {});
+}
+
+bool RawConnection::closedByPeer(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        char buf[65536];
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0)
+            return true;
+        pending_.append(buf, std::size_t(n));
+    }
+    return false;
+}
+
+int statusOf(const std::string& answer) {
+    if (!answer.starts_with("HTTP/1.1 ") || answer.size() < 12)
+        return 0;
+    return std::stoi(answer.substr(9, 3));
+}
+
+} // namespace reelvane::apitest
