@@ -307,6 +307,10 @@ void ServerCore::doAccept() {
         // Happens when the server stops.
         if (ec)
             return;
+        // Heads and bodies go out as separate writes; without this each answer waits for the
+        // client's delayed acknowledgement.
+        error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         std::size_t id = 0;
         {
             std::lock_guard lock(mutex);
