@@ -209,11 +209,11 @@ Result<std::vector<model::Task>> TaskRepository::GetPendingTasks(int limit) {
 }
 
 Result<std::vector<model::Task>> TaskRepository::GetDownloadPendingTasks(int limit) {
-    static const std::string sql = fmt::format(
-        "SELECT {} FROM tasks t WHERE t.status = 'completed'"
-        " AND t.download_status IN ('pending', 'downloading')"
-        " AND t.video_url IS NOT NULL ORDER BY julianday(t.completed_at) LIMIT ?",
-        database::taskColumnList("t"));
+    static const std::string sql =
+        fmt::format("SELECT {} FROM tasks t WHERE t.status = 'completed'"
+                    " AND t.download_status IN ('pending', 'downloading')"
+                    " AND t.video_url IS NOT NULL ORDER BY julianday(t.completed_at) LIMIT ?",
+                    database::taskColumnList("t"));
     auto conn = db_->connect();
     auto st = conn.prepare(sql);
     if (!st)

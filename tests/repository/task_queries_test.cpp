@@ -188,7 +188,8 @@ TEST_F(TaskQueries, DownloadPendingTasksOldestCompletionFirst) {
 
     auto got = tasks->GetDownloadPendingTasks(10);
     ASSERT_TRUE(got) << got.error().text;
-    EXPECT_EQ(prompts(*got), (std::vector<std::string>{"no-time", "busy", "early", "middle", "late"}));
+    EXPECT_EQ(prompts(*got),
+              (std::vector<std::string>{"no-time", "busy", "early", "middle", "late"}));
     for (const auto& t : *got)
         EXPECT_FALSE(t.Provider || t.Model);
 
