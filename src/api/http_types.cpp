@@ -25,9 +25,11 @@ std::optional<std::string> Request::queryParam(std::string_view name) const {
     auto params = boost::urls::parse_query(query);
     if (!params)
         return std::nullopt;
+    boost::urls::encoding_opts opts;
+    opts.space_as_plus = true;
     for (const auto& p : *params)
-        if (p.key == name)
-            return p.has_value ? std::string(p.value) : std::string();
+        if (p.key.decode(opts) == name)
+            return p.has_value ? p.value.decode(opts) : std::string();
     return std::nullopt;
 }
 

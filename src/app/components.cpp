@@ -46,14 +46,18 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
         queue::handlers::NewPollHandler(c.taskRepo, c.registry, c.eventBus, c.memQueue, c.settings);
     c.downloadHandler = queue::handlers::NewDownloadHandler(c.taskRepo, c.eventBus, c.settings);
 
-    c.memQueue->RegisterHandler(queue::TaskTypePoll,
-                                [h = c.pollHandler](std::stop_token t, std::string_view p) {
-                                    return h->ProcessTask(t, p);
-                                });
-    c.memQueue->RegisterHandler(queue::TaskTypeDownload,
-                                [h = c.downloadHandler](std::stop_token t, std::string_view p) {
-                                    return h->ProcessTask(t, p);
-                                });
+    // The handlers hold the queue, so the queue holds them only weakly: no ownership cycle.
+    c.memQueue->RegisterHandler(queue::TaskTypePoll, [h = std::weak_ptr(c.pollHandler)](
+                                                         std::stop_token t, std::string_view p) {
+        const auto handler = h.lock();
+        return handler ? handler->ProcessTask(t, p) : Status{};
+    });
+    c.memQueue->RegisterHandler(
+        queue::TaskTypeDownload,
+        [h = std::weak_ptr(c.downloadHandler)](std::stop_token t, std::string_view p) {
+            const auto handler = h.lock();
+            return handler ? handler->ProcessTask(t, p) : Status{};
+        });
     return c;
 }
 

@@ -207,7 +207,7 @@ TEST(ListQueryBinding, RejectsWhatIsNotADecimalInteger) {
 }
 
 // Request::queryParam hands values over still percent-encoded; enable with its fix.
-TEST(ListQueryBinding, DISABLED_ReadsDecodedValues) {
+TEST(ListQueryBinding, ReadsDecodedValues) {
     const struct {
         std::string query;
         std::optional<std::string> provider;
