@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
     api::HttpServer server(api::SetupRouter({}, dir.string(), dir.string()), options);
     if (!server.Start()) {
         std::puts("http_bench: the server did not start");
+        ::kill(nginxPid, SIGTERM);
+        ::waitpid(nginxPid, nullptr, 0);
         return 1;
     }
 

@@ -59,7 +59,11 @@ public:
         });
     }
 
-    void shutdown(bool) override { close(); }
+    // Pages keep their live updates while the requests in progress get their grace period.
+    void shutdown(bool force) override {
+        if (force)
+            close();
+    }
 
 private:
     void onAccept(error_code ec) {
