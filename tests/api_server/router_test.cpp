@@ -101,6 +101,7 @@ TEST_F(RouterTest, AccessKeyRules) {
         {"query", {}, "?api_key=from-query", "from-query"},
         {"header wins over query", {"X-API-Key: h"}, "?api_key=q", "h"},
         {"empty header falls back to query", {"X-API-Key;"}, "?api_key=q", "q"},
+        {"encoded query value", {}, "?api_key=a%20b", "a b"},
         {"nothing", {}, "", ""},
         {"empty header and empty query", {"X-API-Key;"}, "?api_key=", ""},
     };
