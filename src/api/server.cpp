@@ -592,9 +592,15 @@ HttpServer::~HttpServer() {
 Status HttpServer::Start() {
     auto& core = *impl_->core;
     const auto& options = core.options;
-    log::info("HTTP 服务已启动", {{"port", int(options.port)}});
+    log::info("HTTP 服务已启动", {{"port", options.port}});
     if (impl_->started)
         return fail("server already started");
+    if (options.port < 0 || options.port > 65535) {
+        const std::string text = fmt::format("listen tcp {}:{}: invalid port", options.address,
+                                             options.port);
+        log::error("HTTP 服务错误", {{"error", text}});
+        return fail(text);
+    }
 
     for (std::size_t i = 0; i < std::max<std::size_t>(options.ioThreads, 1); ++i)
         core.contexts.push_back(std::make_unique<asio::io_context>(1));
@@ -607,7 +613,7 @@ Status HttpServer::Start() {
     if (!ec)
         acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec)
-        acceptor->bind(tcp::endpoint(address, options.port), ec);
+        acceptor->bind(tcp::endpoint(address, static_cast<std::uint16_t>(options.port)), ec);
     if (!ec)
         acceptor->listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {

@@ -15,7 +15,7 @@ class Router;
 
 struct ServerOptions {
     std::string address = "127.0.0.1";
-    std::uint16_t port = 0; // 0: the system picks a free port (see HttpServer::port)
+    int port = 0; // 0: the system picks a free port (see HttpServer::port)
     std::size_t ioThreads = 2;
     std::size_t maxHandlerThreads = 256;
     std::size_t maxBodyBytes = 32 * 1024 * 1024;

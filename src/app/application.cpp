@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "api/server.h"
 #include "app/fatal_error.h"
 #include "app/recovery.h"
 #include "config/config.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr int kWorkers = 5;
 }
 
+Application::Application() = default;
 Application::~Application() = default;
 
 void Application::Start() {
@@ -44,9 +46,16 @@ void Application::Start() {
     recovery_ = std::jthread([taskRepo = components_.taskRepo, memQueue = components_.memQueue] {
         recoverPendingTasks(*taskRepo, *memQueue);
     });
+
+    api_ = buildLocalApi(components_);
+    server_ = newLocalServer(components_, api_.router);
+    // A port that cannot be bound is logged by the server; the program goes on without the API.
+    (void)server_->Start();
 }
 
 void Application::Shutdown() {
+    if (server_)
+        server_->Stop();
     if (components_.eventBus)
         components_.eventBus->Close();
     if (recovery_.joinable())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/components.h"
+#include "app/local_api.h"
 
 #include <thread>
 
@@ -10,7 +11,7 @@ namespace reelvane::app {
 // (window or signal wait) runs between Start and Shutdown.
 class Application {
 public:
-    Application() = default;
+    Application();
     ~Application();
 
     // The start sequence. A fatal start error ends the process with exit code 1.
@@ -22,6 +23,8 @@ public:
 private:
     Components components_;
     std::jthread recovery_;
+    LocalApi api_;
+    std::unique_ptr<api::HttpServer> server_;
 };
 
 } // namespace reelvane::app

@@ -1,0 +1,84 @@
+#include "app/local_api.h"
+
+#include "api/handler/image_handler.h"
+#include "api/handler/settings_handler.h"
+#include "api/handler/stats_handler.h"
+#include "api/handler/task_handler.h"
+#include "api/handler/ws_handler.h"
+#include "api/router.h"
+#include "api/server.h"
+#include "config/config_store.h"
+#include "config/file_ops.h"
+
+namespace reelvane::app {
+
+namespace {
+
+constexpr mode_t kImageFolderMode = 0755;
+
+// A route function calling `method` on a handler object that it keeps alive.
+template <class H>
+api::Handler route(const std::shared_ptr<H>& handler, api::Response (H::*method)(api::Request&)) {
+    return [handler, method](api::Request& req) { return ((*handler).*method)(req); };
+}
+
+template <class H>
+api::Handler route(const std::shared_ptr<H>& handler,
+                   api::Response (H::*method)(api::Request&) const) {
+    return [handler, method](api::Request& req) { return ((*handler).*method)(req); };
+}
+
+} // namespace
+
+api::RouteHandlers bindRoutes(const LocalApi& api) {
+    using api::handler::ImageHandler;
+    using api::handler::SettingsHandler;
+    using api::handler::StatsHandler;
+    using api::handler::TaskHandler;
+    api::RouteHandlers h;
+    const auto& tasks = api.taskHandler;
+    h.submit = route(tasks, &TaskHandler::Submit);
+    h.submitBatch = route(tasks, &TaskHandler::SubmitBatch);
+    h.listTasks = route(tasks, &TaskHandler::List);
+    h.deleteAllTasks = route(tasks, &TaskHandler::DeleteAll);
+    h.getTask = route(tasks, &TaskHandler::Get);
+    h.deleteTask = route(tasks, &TaskHandler::Delete);
+    h.triggerPoll = route(tasks, &TaskHandler::TriggerPoll);
+    h.triggerDownload = route(tasks, &TaskHandler::TriggerDownload);
+    h.listProviders = route(tasks, &TaskHandler::ListProviders);
+    h.getProvidersConfig = route(tasks, &TaskHandler::GetProvidersConfig);
+    h.stats = route(api.statsHandler, &StatsHandler::Get);
+    const auto& settings = api.settingsHandler;
+    h.getSettings = route(settings, &SettingsHandler::Get);
+    h.saveSettings = route(settings, &SettingsHandler::Save);
+    h.isConfigured = route(settings, &SettingsHandler::IsConfigured);
+    h.getDefaults = route(settings, &SettingsHandler::GetDefaults);
+    h.openFolder = route(settings, &SettingsHandler::OpenFolder);
+    h.uploadImage = route(api.imageHandler, &ImageHandler::Upload);
+    h.webSocket = api.wsHandler;
+    return h;
+}
+
+LocalApi buildLocalApi(const Components& c) {
+    const auto settings = c.settings->snapshot();
+    LocalApi api;
+    api.taskHandler = api::handler::NewTaskHandler(c.taskService, c.registry, c.settings);
+    api.statsHandler = api::handler::NewStatsHandler(c.taskRepo);
+    api.wsHandler = api::handler::NewWSHandler(c.eventBus);
+    api.settingsHandler = api::handler::NewSettingsHandler(c.settings);
+    // Uploads fail later with their own message when the folder cannot be made.
+    (void)config::mkdirAll(settings->ImageDir, kImageFolderMode);
+    api.imageHandler = api::handler::NewImageHandler(settings->ImageDir, c.settings);
+    api.router = api::SetupRouter(bindRoutes(api), settings->VideoDir, settings->ImageDir,
+                                  settings->AllowedOrigins);
+    return api;
+}
+
+std::unique_ptr<api::HttpServer> newLocalServer(const Components& c,
+                                                std::shared_ptr<const api::Router> router) {
+    api::ServerOptions options;
+    options.port = c.settings->snapshot()->ServerPort;
+    return std::make_unique<api::HttpServer>(std::move(router), std::move(options));
+}
+
+} // namespace reelvane::app
