@@ -596,8 +596,8 @@ Status HttpServer::Start() {
     if (impl_->started)
         return fail("server already started");
     if (options.port < 0 || options.port > 65535) {
-        const std::string text = fmt::format("listen tcp {}:{}: invalid port", options.address,
-                                             options.port);
+        const std::string text =
+            fmt::format("listen tcp {}:{}: invalid port", options.address, options.port);
         log::error("HTTP 服务错误", {{"error", text}});
         return fail(text);
     }

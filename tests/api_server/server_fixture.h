@@ -2,7 +2,7 @@
 
 #include "api/router.h"
 #include "api/server.h"
-#include "http_client.h"
+#include "testsupport/http_client.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "api/handler/ws_handler.h"
 #include "eventbus/channel_bus.h"
 #include "server_fixture.h"
-#include "ws_client.h"
+#include "testsupport/ws_client.h"
 
 namespace reelvane::apitest {
 namespace {

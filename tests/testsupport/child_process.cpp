@@ -14,7 +14,8 @@ extern char** environ;
 
 namespace reelvane::testutil {
 
-ChildProcess::ChildProcess(const std::filesystem::path& program, const std::filesystem::path& workDir) {
+ChildProcess::ChildProcess(const std::filesystem::path& program,
+                           const std::filesystem::path& workDir) {
     static int counter = 0;
     const auto tag = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     out_ = std::filesystem::temp_directory_path() / ("reelvane-child-" + tag + ".out");
@@ -54,7 +55,9 @@ ChildProcess::~ChildProcess() {
     std::filesystem::remove(err_, ec);
 }
 
-void ChildProcess::signal(int sig) const { ::kill(pid_, sig); }
+void ChildProcess::signal(int sig) const {
+    ::kill(pid_, sig);
+}
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {
     if (exitCode_)
@@ -73,12 +76,18 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {
     }
 }
 
-std::string ChildProcess::stdoutText() const { return readFile(out_); }
-std::string ChildProcess::stderrText() const { return readFile(err_); }
+std::string ChildProcess::stdoutText() const {
+    return readFile(out_);
+}
+std::string ChildProcess::stderrText() const {
+    return readFile(err_);
+}
 
-std::filesystem::path installCopy(const std::filesystem::path& executable, const std::filesystem::path& dir) {
+std::filesystem::path installCopy(const std::filesystem::path& executable,
+                                  const std::filesystem::path& dir) {
     const auto target = dir / executable.filename();
-    std::filesystem::copy_file(executable, target, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(executable, target,
+                               std::filesystem::copy_options::overwrite_existing);
     return target;
 }
 

@@ -31,7 +31,8 @@ private:
 };
 
 // Copies the executable into `dir`, so that `dir` becomes its program folder.
-std::filesystem::path installCopy(const std::filesystem::path& executable, const std::filesystem::path& dir);
+std::filesystem::path installCopy(const std::filesystem::path& executable,
+                                  const std::filesystem::path& dir);
 
 // Polls `condition` until it holds or `limit` passes.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);

@@ -1,4 +1,6 @@
-#include "ws_client.h"
+#include "testsupport/ws_client.h"
+
+#include "testsupport/loopback_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,17 +12,9 @@ namespace reelvane::apitest {
 
 WsClient::WsClient(std::uint16_t port, const std::string& target,
                    const std::vector<std::string>& extraHeaders, int receiveBuffer) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0)
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close();
+    fd_ = testutil::connectLoopback(port, receiveBuffer);
+    if (fd_ < 0)
         return;
-    }
     std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
@@ -51,23 +45,11 @@ void WsClient::close() {
 }
 
 bool WsClient::fill(std::chrono::steady_clock::time_point deadline) {
-    if (fd_ < 0 || closed_)
+    if (closed_)
         return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-        return false;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, int(left.count())) <= 0)
-        return false;
-    char buf[65536];
-    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n <= 0) {
-        closed_ = true;
-        return false;
-    }
-    buffer_.append(buf, std::size_t(n));
-    return true;
+    const auto got = testutil::readSome(fd_, buffer_, deadline);
+    closed_ = got == testutil::ReadResult::Closed;
+    return got == testutil::ReadResult::Data;
 }
 
 std::optional<std::string> WsClient::receive(std::chrono::milliseconds limit) {

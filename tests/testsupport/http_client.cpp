@@ -1,4 +1,6 @@
-#include "http_client.h"
+#include "testsupport/http_client.h"
+
+#include "testsupport/loopback_socket.h"
 
 #include <curl/curl.h>
 
@@ -72,15 +74,7 @@ Reply fetch(const std::string& method, const std::string& url,
     return reply;
 }
 
-RawConnection::RawConnection(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-        close();
-}
+RawConnection::RawConnection(std::uint16_t port) : fd_(testutil::connectLoopback(port)) {}
 
 RawConnection::~RawConnection() {
     close();
@@ -104,21 +98,7 @@ bool RawConnection::send(const std::string& data) {
 }
 
 bool RawConnection::fill(std::chrono::steady_clock::time_point deadline) {
-    if (fd_ < 0)
-        return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-        return false;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, int(left.count())) <= 0)
-        return false;
-    char buf[65536];
-    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n <= 0)
-        return false;
-    pending_.append(buf, std::size_t(n));
-    return true;
+    return testutil::readSome(fd_, pending_, deadline) == testutil::ReadResult::Data;
 }
 
 std::string RawConnection::readAnswer(std::chrono::milliseconds limit) {
