@@ -1,15 +1,13 @@
 // The task list and the statistics over 100,000 tasks of one key, the figures the dashboard and the
 // tasks page wait for. The database is built once and reused (REELVANE_BENCH_DB names it).
 
-#include "config/config.h"
-#include "database/provider_rows.h"
+#include "seed_tasks.h"
+
 #include "database/schema.h"
 #include "database/sqlite.h"
-#include "database/task_rows.h"
 #include "repository/task_repository.h"
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,81 +20,12 @@ using namespace reelvane;
 
 namespace {
 
-constexpr std::string_view benchKey = "bench-key";
-constexpr int taskCount = 100'000;
+using bench::kBenchKey;
+using bench::kTaskCount;
 
 std::string databasePath() {
     const char* p = std::getenv("REELVANE_BENCH_DB");
     return p && *p ? p : "repository_bench.db";
-}
-
-Status seedProviders(database::Connection& conn, std::vector<model::Model>& models) {
-    const config::Config cfg = config::DefaultConfig();
-    for (const auto& [name, entry] : *cfg.Providers) {
-        model::Provider p{.Name = name,
-                          .DisplayName = entry.DisplayName,
-                          .Description = entry.DisplayName,
-                          .Type = entry.Type};
-        if (auto st = database::insertProvider(conn, p); !st)
-            return st;
-        bool first = true;
-        for (const auto& mc : entry.Models) {
-            model::Model m{.ProviderID = p.ID,
-                           .Name = mc.Name,
-                           .DisplayName = mc.DisplayName,
-                           .Description = mc.DisplayName,
-                           .IsDefault = first};
-            first = false;
-            if (auto st = database::insertModel(conn, m); !st)
-                return st;
-            models.push_back(m);
-        }
-    }
-    return {};
-}
-
-// Four providers, every status, a quarter of the completed tasks not downloaded yet, a new task
-// every 37 seconds.
-Status seedTasks(database::Connection& conn) {
-    std::vector<model::Model> models;
-    if (auto st = seedProviders(conn, models); !st)
-        return st;
-    // One model of each provider, so the tasks spread over all four.
-    std::vector<model::Model> perProvider;
-    for (const auto& m : models) {
-        if (m.IsDefault)
-            perProvider.push_back(m);
-    }
-    constexpr std::string_view statuses[] = {"pending",   "submitted", "processing",
-                                             "completed", "failed",    "cancelled"};
-    const auto start = std::chrono::sys_days(std::chrono::year(2025) / 1 / 1);
-    for (int i = 0; i < taskCount; ++i) {
-        const auto& m = perProvider[std::size_t(i) % perProvider.size()];
-        model::Task t;
-        t.APIKey = benchKey;
-        t.ProviderID = m.ProviderID;
-        t.ModelID = m.ID;
-        t.Prompt = fmt::format(
-            "A slow aerial shot over a misty mountain lake at dawn, scene {}, cinematic", i);
-        t.Status = statuses[std::size_t(i * 7 / 3) % std::size(statuses)];
-        if (t.Status != "pending")
-            t.ExternalTaskID = fmt::format("ext-{:06d}", i);
-        if (i % 5 == 0)
-            t.ImageURLs = std::vector<std::string>{fmt::format("https://img.example/{}.png", i)};
-        const Timestamp created{start + std::chrono::seconds(37LL * i) +
-                                    std::chrono::milliseconds(i % 1000),
-                                std::chrono::seconds(0)};
-        t.CreatedAt = created;
-        if (t.Status == "completed") {
-            t.Progress = 100;
-            t.VideoURL = fmt::format("https://media.example/{}.mp4", i);
-            t.CompletedAt = Timestamp{created.at + std::chrono::minutes(3), std::chrono::hours(8)};
-            t.DownloadStatus = i % 4 == 0 ? "pending" : "completed";
-        }
-        if (auto st = database::insertTask(conn, t); !st)
-            return st;
-    }
-    return {};
 }
 
 struct Env {
@@ -123,11 +52,18 @@ struct Env {
         int64_t have = 0;
         if (auto count = conn.prepare("SELECT count(*) FROM tasks"); count && *count->step())
             have = count->columnInt(0);
-        if (have != taskCount) {
-            std::fprintf(stderr, "building %s with %d tasks...\n", path.c_str(), taskCount);
+        if (have != kTaskCount) {
+            std::fprintf(stderr, "building %s with %d tasks...\n", path.c_str(), kTaskCount);
             auto st = conn.exec("DELETE FROM tasks; DELETE FROM models; DELETE FROM providers");
             if (st)
-                st = conn.transaction([&] { return seedTasks(conn); });
+                st = conn.transaction([&]() -> Status {
+                    std::vector<model::Model> models;
+                    if (auto seeded = bench::seedProviders(conn, models); !seeded)
+                        return seeded;
+                    // One model of each provider, so the tasks spread over all four.
+                    std::erase_if(models, [](const model::Model& m) { return !m.IsDefault; });
+                    return bench::seedTasks(conn, models);
+                });
             if (!st) {
                 std::fprintf(stderr, "seed: %s\n", st.error().text.c_str());
                 std::exit(1);
@@ -167,9 +103,9 @@ template <class F> void timed(benchmark::State& state, const std::string& name, 
 void BM_List25(benchmark::State& state) {
     auto& env = Env::get();
     timed(state, "List25", [&] {
-        auto page = env.tasks->List(benchKey, "", "", 25, 0);
+        auto page = env.tasks->List(kBenchKey, "", "", 25, 0);
         benchmark::DoNotOptimize(page);
-        return page && page->Total == taskCount && page->Tasks.size() == 25 &&
+        return page && page->Total == kTaskCount && page->Tasks.size() == 25 &&
                page->Tasks[0].Provider && page->Tasks[0].Model;
     });
 }
@@ -177,9 +113,9 @@ void BM_List25(benchmark::State& state) {
 void BM_GetStatsByAPIKey(benchmark::State& state) {
     auto& env = Env::get();
     timed(state, "GetStatsByAPIKey", [&] {
-        auto s = env.tasks->GetStatsByAPIKey(benchKey, "");
+        auto s = env.tasks->GetStatsByAPIKey(kBenchKey, "");
         benchmark::DoNotOptimize(s);
-        return s.Total == taskCount;
+        return s.Total == kTaskCount;
     });
 }
 
