@@ -109,6 +109,8 @@ constexpr IndexDef taskIndexes[] = {
     // For the statistics and the filtered counts of the list: every column they read, in the
     // order they group by, so the rows themselves are never visited and nothing is sorted.
     {"idx_tasks_api_key_status", "api_key, status, download_status, provider_id"},
+    // For the list filtered by provider: its count and its newest-first page.
+    {"idx_tasks_api_key_provider_created_at", "api_key, provider_id, created_at"},
 };
 
 constexpr ColumnDef taskLogColumns[] = {

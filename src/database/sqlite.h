@@ -2,6 +2,7 @@
 
 #include "database/value.h"
 #include "support/error.h"
+#include "support/fair_mutex.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,11 +89,11 @@ public:
 
 private:
     friend class Database;
-    Connection(Database& db, std::unique_lock<std::mutex> lock)
+    Connection(Database& db, std::unique_lock<FairMutex> lock)
         : db_(&db), lock_(std::move(lock)) {}
 
     Database* db_;
-    std::unique_lock<std::mutex> lock_;
+    std::unique_lock<FairMutex> lock_;
 };
 
 // The one open SQLite connection of the process, shared by every repository and thread.
@@ -117,7 +118,8 @@ private:
 
     sqlite3* db_;
     std::string path_;
-    std::mutex mutex_;
+    // Fair, so a burst of requests cannot keep one caller waiting for long.
+    FairMutex mutex_;
     struct Cached {
         sqlite3_stmt* stmt = nullptr;
         bool inUse = false;

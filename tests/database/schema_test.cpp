@@ -119,12 +119,14 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
     const Rows indexes = namedIndexes(*db);
     for (const auto& idx : specifiedIndexes)
         EXPECT_TRUE(hasIndex(indexes, idx)) << idx[0];
-    // The two indexes added for the list and the statistics, and nothing else.
+    // The three indexes added for the list and the statistics, and nothing else.
     EXPECT_TRUE(
         hasIndex(indexes, {"idx_tasks_api_key_created_at", "tasks", "0", "api_key,created_at"}));
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_status", "tasks", "0",
                                    "api_key,status,download_status,provider_id"}));
-    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 2);
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_provider_created_at", "tasks", "0",
+                                   "api_key,provider_id,created_at"}));
+    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 3);
 
     // table|from|to table|to column|on delete
     const auto fks = [&](std::string_view table) {
