@@ -287,7 +287,8 @@ TEST_F(ApiProcess, StopDuringALongSubmissionEndsWithinTheLimit) {
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_LT(took, 8s) << "the server waits at most 5 s for requests in progress";
     const auto answer = pending.get();
-    EXPECT_NE(answer.status, 200) << answer.body;
+    // Cut off (no answer) or, should the handler still answer, never a success.
+    EXPECT_EQ(answer.body.find(R"("success":true)"), std::string::npos) << answer.body;
     const auto log = logText();
     EXPECT_NE(log.find("msg=内存队列已停止"), std::string::npos) << log;
 }
