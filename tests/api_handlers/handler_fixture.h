@@ -1,13 +1,9 @@
 #pragma once
 
 #include "api/http_types.h"
-#include "app/components.h"
-#include "config/config.h"
-#include "mock-gateway/mock_gateway.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/components_fixture.h"
 
 #include <boost/json/value.hpp>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -24,19 +20,10 @@ boost::json::value bodyJson(const api::Response& r);
 
 // The background components wired as the program wires them, in a fresh program folder, against
 // the mock gateway. The queue is not started, so tasks stay as the requests left them.
-class HandlerFixture : public ::testing::Test {
+class HandlerFixture : public ComponentsFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // Builds everything; `edit` may change the settings first (they are then written out).
     void startProgram(const std::function<void(config::Config&)>& edit = {});
-    // The settings currently in use.
-    config::Config settings() const;
-
-    std::unique_ptr<TempDir> dir_;
-    std::unique_ptr<mockgateway::MockGateway> mock_;
-    app::Components c_;
 };
 
 } // namespace reelvane::testutil
