@@ -58,4 +58,20 @@ std::string invalidRatioMessage(std::string_view ratio, const config::ProviderCo
     return fmt::format("无效的比例: {}，可选: {}", ratio, listText(entry.AspectRatios));
 }
 
+std::optional<config::ProviderConfig> checkPromptAndModel(const config::Config& cfg,
+                                                          std::string_view name,
+                                                          const SubmitParams& params,
+                                                          ValidationResult& result) {
+    if (isBlank(params.Prompt))
+        result.add(std::string(MsgPromptEmpty));
+    auto entry = cfg.GetProviderConfig(name);
+    if (!entry) {
+        result.add(std::string(MsgNoProviderConfig));
+        return std::nullopt;
+    }
+    if (!entry->IsValidModel(params.Model))
+        result.add(invalidModelMessage(params.Model, *entry));
+    return entry;
+}
+
 } // namespace reelvane::provider

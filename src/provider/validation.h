@@ -1,7 +1,9 @@
 #pragma once
 
 #include "config/config.h"
+#include "provider/provider.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +25,13 @@ std::string listText(const std::vector<int>& items);
 std::string invalidModelMessage(std::string_view model, const config::ProviderConfig& entry);
 // "无效的比例: %s，可选: %v" with the entry's ratios.
 std::string invalidRatioMessage(std::string_view ratio, const config::ProviderConfig& entry);
+
+// The checks every provider starts with, in this order: a prompt that is not blank, the
+// provider's catalogue entry, a model of that entry. Gives the entry for the provider's own
+// checks, or none (its message added) when the catalogue has no entry named `name`.
+std::optional<config::ProviderConfig> checkPromptAndModel(const config::Config& cfg,
+                                                          std::string_view name,
+                                                          const SubmitParams& params,
+                                                          ValidationResult& result);
 
 } // namespace reelvane::provider

@@ -127,15 +127,9 @@ Result<PollResult> GeminiImgProvider::Poll(std::stop_token, const std::string&) 
 
 ValidationResult GeminiImgProvider::ValidateParams(const SubmitParams& params) const {
     ValidationResult result;
-    if (isBlank(params.Prompt))
-        result.add(std::string(MsgPromptEmpty));
-    const auto entry = cfg_->snapshot()->GetProviderConfig(kName);
-    if (!entry) {
-        result.add(std::string(MsgNoProviderConfig));
+    const auto entry = checkPromptAndModel(*cfg_->snapshot(), kName, params, result);
+    if (!entry)
         return result;
-    }
-    if (!entry->IsValidModel(params.Model))
-        result.add(invalidModelMessage(params.Model, *entry));
     if (!params.AspectRatio.empty() && !entry->IsValidAspectRatio(params.AspectRatio))
         result.add(invalidRatioMessage(params.AspectRatio, *entry));
     if (!params.ImageSize.empty() && !entry->IsValidSize(params.ImageSize)) {

@@ -81,15 +81,9 @@ Result<PollResult> Sora2Provider::Poll(std::stop_token token,
 
 ValidationResult Sora2Provider::ValidateParams(const SubmitParams& params) const {
     ValidationResult result;
-    if (isBlank(params.Prompt))
-        result.add(std::string(MsgPromptEmpty));
-    const auto entry = cfg_->snapshot()->GetProviderConfig(kName);
-    if (!entry) {
-        result.add(std::string(MsgNoProviderConfig));
+    const auto entry = checkPromptAndModel(*cfg_->snapshot(), kName, params, result);
+    if (!entry)
         return result;
-    }
-    if (!entry->IsValidModel(params.Model))
-        result.add(invalidModelMessage(params.Model, *entry));
     if (!entry->IsValidDuration(params.Duration)) {
         result.add(entry->Durations.empty()
                        ? fmt::format("无效的时长: {}", params.Duration)

@@ -181,15 +181,9 @@ Result<PollResult> Sora2ZProvider::Poll(std::stop_token token,
 
 ValidationResult Sora2ZProvider::ValidateParams(const SubmitParams& params) const {
     ValidationResult result;
-    if (isBlank(params.Prompt))
-        result.add(std::string(MsgPromptEmpty));
-    const auto entry = cfg_->snapshot()->GetProviderConfig(kName);
-    if (!entry) {
-        result.add(std::string(MsgNoProviderConfig));
+    const auto entry = checkPromptAndModel(*cfg_->snapshot(), kName, params, result);
+    if (!entry)
         return result;
-    }
-    if (!entry->IsValidModel(params.Model))
-        result.add(invalidModelMessage(params.Model, *entry));
     if (!entry->IsValidDuration(params.Duration)) {
         result.add(entry->DurationRange
                        ? fmt::format("时长必须在 {}-{} 秒之间", entry->DurationRange->Min,

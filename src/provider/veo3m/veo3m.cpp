@@ -57,15 +57,9 @@ Result<PollResult> Veo3MProvider::Poll(std::stop_token token,
 
 ValidationResult Veo3MProvider::ValidateParams(const SubmitParams& params) const {
     ValidationResult result;
-    if (isBlank(params.Prompt))
-        result.add(std::string(MsgPromptEmpty));
-    const auto entry = cfg_->snapshot()->GetProviderConfig(kName);
-    if (!entry) {
-        result.add(std::string(MsgNoProviderConfig));
+    const auto entry = checkPromptAndModel(*cfg_->snapshot(), kName, params, result);
+    if (!entry)
         return result;
-    }
-    if (!entry->IsValidModel(params.Model))
-        result.add(invalidModelMessage(params.Model, *entry));
     if (!entry->IsValidAspectRatio(params.AspectRatio))
         result.add(invalidRatioMessage(params.AspectRatio, *entry));
     return result;
