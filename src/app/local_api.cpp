@@ -10,6 +10,8 @@
 #include "config/config_store.h"
 #include "config/file_ops.h"
 
+#include <functional>
+
 namespace reelvane::app {
 
 namespace {
@@ -17,15 +19,10 @@ namespace {
 constexpr mode_t kImageFolderMode = 0755;
 
 // A route function calling `method` on a handler object that it keeps alive.
-template <class H>
-api::Handler route(const std::shared_ptr<H>& handler, api::Response (H::*method)(api::Request&)) {
-    return [handler, method](api::Request& req) { return ((*handler).*method)(req); };
-}
-
-template <class H>
-api::Handler route(const std::shared_ptr<H>& handler,
-                   api::Response (H::*method)(api::Request&) const) {
-    return [handler, method](api::Request& req) { return ((*handler).*method)(req); };
+template <class H, class Method> api::Handler route(std::shared_ptr<H> handler, Method method) {
+    return [handler = std::move(handler), method](api::Request& req) {
+        return std::invoke(method, *handler, req);
+    };
 }
 
 } // namespace

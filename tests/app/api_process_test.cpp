@@ -6,17 +6,15 @@
 #include "config/paths.h"
 #include "httputil/multipart.h"
 #include "mock-gateway/fixtures.h"
+#include "testsupport/loopback_socket.h"
 #include "testsupport/ws_client.h"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <future>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,7 +122,7 @@ TEST_F(ApiProcess, SettingsSavedThroughTheApiReachTheFileAndTheNextRead) {
         SCOPED_TRACE(body);
         const auto r = call("POST", "/settings", {"Content-Type: application/json"}, body);
         EXPECT_EQ(r.status, 400);
-        EXPECT_EQ(textAt(objectOf(r), "error").empty(), false);
+        EXPECT_FALSE(textAt(objectOf(r), "error").empty());
     }
     EXPECT_EQ(readFile(file), before);
 
@@ -169,6 +167,7 @@ TEST_F(ApiProcess, UploadedImageIsStoredServedAndPassedToTheHost) {
 
     // Not an image type: refused, nothing more stored.
     auto text = httputil::buildMultipart({}, {{"file", "a.txt", "text/plain", "hello"}});
+    ASSERT_TRUE(text);
     const auto refused =
         call("POST", "/api/images/upload",
              {"X-API-Key: key-1", "Content-Type: " + text->contentType}, text->body);
@@ -248,15 +247,9 @@ TEST_F(ApiProcess, StaticFoldersNeverLeadOutside) {
 
 TEST_F(ApiProcess, APortInUseIsLoggedAndTheProgramRunsOn) {
     // Someone else listens on the port the settings name.
-    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
-    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const int taken = ntohs(addr.sin_port);
+    std::uint16_t taken = 0;
+    const int holder = listenLoopback(taken);
+    ASSERT_GE(holder, 0);
 
     const auto exe = installCopy(REELVANE_SERVER_BINARY, folder());
     config::setExeDir(folder().string());

@@ -17,9 +17,6 @@
 
 namespace reelvane::testutil {
 
-// A free port on the loopback interface at the moment of asking.
-std::uint16_t freeLoopbackPort();
-
 // reelvane-server copied into an empty folder, with settings pointing at an in-process mock
 // gateway and image host, reached over real HTTP on its own port.
 class ProgramFixture : public ::testing::Test {

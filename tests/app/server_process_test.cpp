@@ -110,8 +110,8 @@ TEST(ServerProcess, FirstStartWritesEverythingAndStopsCleanly) {
                   {"msg=\"启动 Reelvane\"", "msg=程序目录 path=" + dir.str(),
                    "msg=初始化数据库 path=" + (dir / "data.db").string(),
                    "msg=\"初始化 SQLite 数据库\"", "msg=\"初始化默认 Provider 和 Model 数据\"",
-                   "msg=数据库初始化完成", "msg=内存队列已启动", "msg=\"HTTP 服务已启动\" port=8080",
-                   "msg=内存队列已停止"});
+                   "msg=数据库初始化完成", "msg=内存队列已启动",
+                   "msg=\"HTTP 服务已启动\" port=8080", "msg=内存队列已停止"});
 }
 
 TEST(ServerProcess, SecondStartKeepsDataAndSeedsNothingNew) {

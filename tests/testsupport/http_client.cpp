@@ -8,9 +8,6 @@
 #include <cctype>
 #include <utility>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,18 +140,19 @@ std::string RawConnection::readUntilClosed(std::chrono::milliseconds limit) {
 }
 
 bool RawConnection::closedByPeer(std::chrono::milliseconds limit) {
+    if (fd_ < 0)
+        return false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
-            continue;
-        char buf[65536];
-        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-        if (n <= 0)
+    for (;;) {
+        switch (testutil::readSome(fd_, pending_, deadline)) {
+        case testutil::ReadResult::Closed:
             return true;
-        pending_.append(buf, std::size_t(n));
+        case testutil::ReadResult::TimedOut:
+            return false;
+        case testutil::ReadResult::Data:
+            break;
+        }
     }
-    return false;
 }
 
 int statusOf(const std::string& answer) {

@@ -25,6 +25,31 @@ int connectLoopback(std::uint16_t port, int receiveBuffer) {
     return fd;
 }
 
+int listenLoopback(std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+std::uint16_t freeLoopbackPort() {
+    std::uint16_t port = 0;
+    const int fd = listenLoopback(port);
+    if (fd < 0)
+        return 0;
+    ::close(fd);
+    return port;
+}
+
 ReadResult readSome(int fd, std::string& into, std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());

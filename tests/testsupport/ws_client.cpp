@@ -2,9 +2,6 @@
 
 #include "testsupport/loopback_socket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
