@@ -8,7 +8,7 @@ packages=(
     libcurl4-openssl-dev libsqlite3-dev sqlite3 libyaml-cpp-dev libpcre2-dev libssl-dev libfmt-dev
     libglib2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    curl procps
+    curl procps ccache
 )
 
 missing=()
