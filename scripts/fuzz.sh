@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Usage: scripts/fuzz.sh <target> <seconds> [libFuzzer options...]
 #   e.g. scripts/fuzz.sh multipart_fuzz 600
-# Builds every fuzz/*_fuzz.cpp with clang 16 (AddressSanitizer + UndefinedBehaviorSanitizer) in
-# build-fuzz and runs <target> for <seconds>. Seeds come from fuzz/corpus/<name>/; new inputs go
+# Builds fuzz/<target>.cpp with clang 16 (AddressSanitizer + UndefinedBehaviorSanitizer) in
+# build-fuzz, through ccache when it is installed, and runs <target> for <seconds>. Seeds come from fuzz/corpus/<name>/; new inputs go
 # to build-fuzz/corpus/<name>/ and findings to build-fuzz/findings/<name>/. Installs clang 16 and
 # its fuzzer runtime from Debian when they are missing.
 set -euo pipefail
@@ -23,9 +23,14 @@ if ! command -v clang++-16 >/dev/null || [ ! -e "$runtime" ]; then
 fi
 
 build=$root/build-fuzz
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DCMAKE_CXX_COMPILER=clang++-16 -DREELVANE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target fuzz -j"$(nproc)"
+cmake --build "$build" --target "$target" -j"$(nproc)"
 
 corpus=$build/corpus/$name findings=$build/findings/$name
 mkdir -p "$corpus" "$findings"

@@ -28,6 +28,8 @@ bool looksLikeNonText(const std::string& s) {
     return false;
 }
 
+constexpr std::size_t kLongestSimpleKeyBytes = 200;
+
 void scalar(YAML::Emitter& out, const std::string& value) {
     if (looksLikeNonText(value))
         out << YAML::DoubleQuoted;
@@ -144,6 +146,11 @@ std::string toYaml(const Config& cfg) {
     record(out, "providers", cfg.Providers, [&](const Catalogue& providers) {
         for (const auto& [name, entry] : providers) {
             out << YAML::Key;
+            // A reader takes a plain or quoted key of at most 1024 characters, and the settings
+            // page may send any name: longer ones (up to four characters a byte once escaped) go
+            // out as explicit "? name" keys, which have no such limit.
+            if (name.size() > kLongestSimpleKeyBytes)
+                out << YAML::LongKey;
             scalar(out, name);
             out << YAML::Value;
             provider(out, entry);

@@ -174,6 +174,27 @@ TEST(ConfigYaml, TrickyValuesSurviveARoundTrip) {
     EXPECT_EQ(parse(toYaml(cfg)), cfg);
 }
 
+// A settings save may name a provider anything. A key of more than 1024 characters as written
+// (escapes included) does not read back, and such a file would stop the next start.
+TEST(ConfigYaml, LongProviderNamesSurviveARoundTrip) {
+    std::string han;
+    for (int i = 0; i < 400; ++i)
+        han += "渠";
+    const std::string names[] = {
+        std::string(1100, 'c'),
+        std::string(300, '\x13'), // four characters a byte once escaped
+        std::string(600, '"'),
+        han,
+    };
+    for (const auto& name : names) {
+        Config cfg = DefaultConfig();
+        (*cfg.Providers)[name] = ProviderConfig{.Enabled = true, .Models = {{"m", "M"}}};
+        auto back = fromYaml(toYaml(cfg));
+        ASSERT_TRUE(back.has_value()) << name.size() << " bytes: " << back.error().text;
+        EXPECT_EQ(*back, cfg) << name.size() << " bytes";
+    }
+}
+
 struct MergeCase {
     const char* name;
     const char* yaml;
