@@ -93,9 +93,11 @@ def mib(kb):
 
 
 class Mock:
-    def __init__(self, path, workdir, name, extra):
-        self.log = open(os.path.join(workdir, f"mock-{name}.log"), "w")
-        self.proc = subprocess.Popen([path, "--quiet", *extra], stdout=subprocess.PIPE,
+    def __init__(self, path, workdir, name, extra, log_requests=False):
+        self.log_path = os.path.join(workdir, f"mock-{name}.log")
+        self.log = open(self.log_path, "w")
+        quiet = [] if log_requests else ["--quiet"]
+        self.proc = subprocess.Popen([path, *quiet, *extra], stdout=subprocess.PIPE,
                                      stderr=self.log, text=True,
                                      preexec_fn=die_with_parent)
         self.snippet = []
@@ -112,6 +114,10 @@ class Mock:
         if not any("m_base_url" in s for s in self.snippet):
             raise RuntimeError(f"mock gateway {name} did not print its settings")
 
+    def submissions(self):
+        with open(self.log_path) as f:
+            return sum(1 for line in f if line.startswith("POST") and "/generations" in line)
+
     def stop(self):
         stop_process(self.proc)
         self.log.close()
@@ -121,6 +127,10 @@ class Server:
     """A server in a folder of its own: its settings, database and log live beside it."""
 
     def __init__(self, binary, root, name, mock, stdout=None):
+        n = 1
+        while os.path.exists(os.path.join(root, name if n == 1 else f"{name}-{n}")):
+            n += 1
+        name = name if n == 1 else f"{name}-{n}"
         self.dir = os.path.join(root, name)
         os.makedirs(os.path.join(self.dir, "data", "videos"))
         self.exe = os.path.join(self.dir, "reelvane-server")
@@ -156,8 +166,10 @@ class Server:
             return False
 
     def state(self):
-        return "alive" if self.alive() else (
-            "DEAD" if self.proc.poll() is not None else "not answering")
+        if self.alive():
+            return "alive"
+        code = self.proc.poll()
+        return "not answering" if code is None else f"DEAD (exit {code})"
 
     def stop(self):
         stop_process(self.proc)
@@ -286,9 +298,14 @@ def case_aborted_transfers(srv):
     rss0 = rss_kb(srv.pid)
     t0 = time.time()
     for i in range(100):
-        s = raw_connect(srv.port)
-        s.sendall(b"GET /videos/big.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-        s.recv(16384)
+        if srv.proc.poll() is not None:
+            break
+        try:
+            s = raw_connect(srv.port)
+            s.sendall(b"GET /videos/big.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            s.recv(16384)
+        except OSError:
+            continue
         if i % 2:  # half of them with a reset instead of an orderly close
             s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
         s.close()
@@ -297,7 +314,10 @@ def case_aborted_transfers(srv):
     while time.time() < deadline and fd_counts(srv.pid)[0] > fds0 + 2:
         time.sleep(0.1)
     fds1, _ = fd_counts(srv.pid)
-    status, body = request(srv.port, "GET", "/videos/big.mp4", headers={"Range": "bytes=0-9"})
+    try:
+        status = request(srv.port, "GET", "/videos/big.mp4", headers={"Range": "bytes=0-9"})[0]
+    except OSError as e:
+        status = type(e).__name__
     ok = srv.alive() and fds1 <= fds0 + 2 and hwm_kb(srv.pid) - rss0 < 64 * 1024
     report("1 aborted transfers x100 on a 50 MB video", ok,
            f"{elapsed:.1f}s, fds {fds0}->{fds1}, peak RSS {mib(hwm_kb(srv.pid))} "
@@ -366,7 +386,7 @@ def case_batch_bombs(srv):
         grown = hwm_kb(srv.pid) - rss0
         held = status == 400 and elapsed < 2 and grown * 1024 <= 10 * len(body)
         ok &= held
-        figures.append(f"{len(body) >> 20} MiB: {status} in {elapsed * 1000:.0f} ms, answer "
+        figures.append(f"{len(body) / (1 << 20):.0f} MiB: {status} in {elapsed * 1000:.0f} ms, answer "
                        f"{len(answer)} B, peak RSS +{mib(grown)}")
     body = json.dumps([valid_task(i) for i in range(1001)]).encode()
     before = task_total(srv.port, KEY)
@@ -378,7 +398,7 @@ def case_batch_bombs(srv):
     report("3 batch bombs", ok and srv.alive(), "; ".join(figures) + f"; server {srv.state()}")
 
 
-def case_client_leaves_batch(srv):
+def case_client_leaves_batch(srv, mock):
     key = "abuse-leaver"
     body = json.dumps([valid_task(i) for i in range(40)]).encode()
     s = raw_connect(srv.port)
@@ -389,11 +409,13 @@ def case_client_leaves_batch(srv):
     s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
     s.close()
     time.sleep(1.5)  # one gateway answer in flight may still land
-    at_leave = task_total(srv.port, key)
+    at_leave, sent_at_leave = task_total(srv.port, key), mock.submissions()
     time.sleep(5)
-    later = task_total(srv.port, key)
-    report("4 client leaves mid-batch", later == at_leave and srv.alive(),
-           f"tasks {at_leave} just after leaving, {later} 5 s later (of 40, gateway 1 s each); "
+    later, sent_later = task_total(srv.port, key), mock.submissions()
+    ok = later == at_leave and sent_later == sent_at_leave
+    report("4 client leaves mid-batch", ok and srv.alive(),
+           f"tasks {at_leave} -> {later} and gateway submissions {sent_at_leave} -> {sent_later} "
+           f"from just after leaving to 5 s later (batch of 40, gateway 1 s each); "
            f"server {srv.state()}")
 
 
@@ -722,7 +744,30 @@ def case_refusals(srv):
 # ---------------------------------------------------------------- run
 
 
+class Pool:
+    """The servers the cases use; one that died in a case is replaced before the next, so each
+    case meets a live server."""
+
+    def __init__(self, binary, root):
+        self.binary, self.root, self.servers, self.all = binary, root, {}, []
+
+    def start(self, name, mock):
+        srv = Server(self.binary, self.root, name, mock)
+        self.servers[name] = (srv, mock)
+        self.all.append(srv)
+        return srv
+
+    def get(self, name):
+        srv, mock = self.servers[name]
+        if srv.proc.poll() is not None:
+            print(f"# server {name} had exited ({srv.proc.returncode}); starting a fresh one",
+                  flush=True)
+            srv = self.start(name, mock)
+        return srv
+
+
 def guarded(fn, name, *args):
+    args = [a() if callable(a) else a for a in args]
     try:
         fn(*args)
     except Exception as e:  # a case that breaks must not stop the others
@@ -743,38 +788,42 @@ def main():
     t_start = time.time()
     try:
         fast = Mock(args.mock, root, "fast", [])
-        mid = Mock(args.mock, root, "1s", ["--fail", "m:delay-ms=1000", "--fail", "z:delay-ms=1000"])
+        mid = Mock(args.mock, root, "1s", ["--fail", "m:delay-ms=1000", "--fail", "z:delay-ms=1000"],
+                   log_requests=True)
         slow = Mock(args.mock, root, "8s", ["--fail", "m:delay-ms=8000", "--fail", "z:delay-ms=8000"])
         mocks += [fast, mid, slow]
-        main_srv = Server(args.server, root, "main", fast)
-        mid_srv = Server(args.server, root, "gateway-1s", mid)
-        slow_srv = Server(args.server, root, "gateway-8s", slow)
-        servers += [main_srv, mid_srv, slow_srv]
+        pool = Pool(args.server, root)
+        servers = pool.all
+        main_srv = pool.start("main", fast)
+        mid_srv = pool.start("gateway-1s", mid)
+        slow_srv = pool.start("gateway-8s", slow)
         # The client side needs more descriptors than the servers keep (their limit is inherited
         # from before this point).
         resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 8192)), hard))
         print(f"# servers on ports {main_srv.port}, {mid_srv.port}, {slow_srv.port}; idle RSS "
               f"{mib(rss_kb(main_srv.pid))}; folder {root}", flush=True)
+        main = lambda: pool.get("main")  # noqa: E731
+        mid_s = lambda: pool.get("gateway-1s")  # noqa: E731
 
         stall = threading.Thread(target=guarded,
                                  args=(case_stalled_bodies, "7 stalled bodies", slow_srv))
         stall.start()
-        guarded(case_aborted_transfers, "1 aborted transfers", main_srv)
+        guarded(case_aborted_transfers, "1 aborted transfers", main)
         guarded(case_unread_stdout, "2 unread standard output", args.server, root, fast)
-        guarded(case_batch_bombs, "3 batch bombs", main_srv)
-        guarded(case_client_leaves_batch, "4 client leaves mid-batch", mid_srv)
-        guarded(case_half_sent, "5 half-sent requests", main_srv)
-        guarded(case_idle_keepalive, "6 idle keep-alive sockets", main_srv)
+        guarded(case_batch_bombs, "3 batch bombs", main)
+        guarded(case_client_leaves_batch, "4 client leaves mid-batch", mid_s, mid)
+        guarded(case_half_sent, "5 half-sent requests", main)
+        guarded(case_idle_keepalive, "6 idle keep-alive sockets", main)
         stall.join()
-        guarded(case_slow_gateway, "8 slow gateway", slow_srv)
-        guarded(case_half_close, "9 half-close", mid_srv)
-        guarded(case_if_modified_since, "10 If-Modified-Since", main_srv)
-        guarded(case_other_account, "11 another local account", main_srv)
-        guarded(case_bad_port, "12 serverPort 70000", main_srv)
-        guarded(case_non_ascii_key, "13 non-ASCII key", main_srv)
-        guarded(case_two_hosts, "14 two Host headers", main_srv)
-        guarded(case_parallel_uploads, "15 parallel uploads", main_srv)
-        guarded(case_refusals, "re-check refusals", main_srv)
+        guarded(case_slow_gateway, "8 slow gateway", lambda: pool.get("gateway-8s"))
+        guarded(case_half_close, "9 half-close", mid_s)
+        guarded(case_if_modified_since, "10 If-Modified-Since", main)
+        guarded(case_other_account, "11 another local account", main)
+        guarded(case_bad_port, "12 serverPort 70000", main)
+        guarded(case_non_ascii_key, "13 non-ASCII key", main)
+        guarded(case_two_hosts, "14 two Host headers", main)
+        guarded(case_parallel_uploads, "15 parallel uploads", main)
+        guarded(case_refusals, "re-check refusals", main)
     finally:
         for s in servers:
             s.stop()
