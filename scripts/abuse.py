@@ -386,8 +386,8 @@ def case_batch_bombs(srv):
         grown = hwm_kb(srv.pid) - rss0
         held = status == 400 and elapsed < 2 and grown * 1024 <= 10 * len(body)
         ok &= held
-        figures.append(f"{len(body) / (1 << 20):.0f} MiB: {status} in {elapsed * 1000:.0f} ms, answer "
-                       f"{len(answer)} B, peak RSS +{mib(grown)}")
+        figures.append(f"{len(body) / (1 << 20):.0f} MiB: {status} in {elapsed * 1000:.0f} ms, "
+                       f"answer {len(answer)} B, peak RSS +{mib(grown)}")
     body = json.dumps([valid_task(i) for i in range(1001)]).encode()
     before = task_total(srv.port, KEY)
     status, _ = request(srv.port, "POST", "/api/tasks/batch", body=body,
@@ -729,7 +729,8 @@ def case_refusals(srv):
         s.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n".encode())
         raw = read_until_closed(s)
         s.close()
-        if status_of(raw) == 200 or b"top secret" in raw or b"server_port" in raw or b"root:" in raw:
+        leaked = any(mark in raw for mark in (b"top secret", b"server_port", b"root:"))
+        if status_of(raw) == 200 or leaked:
             leaks.append(f"{path} -> {status_of(raw)}")
     status, _ = request(srv.port, "GET", "/api/tasks", headers={"Origin": "http://evil.example"})
     pre, _ = request(srv.port, "OPTIONS", "/api/tasks",
@@ -788,9 +789,9 @@ def main():
     t_start = time.time()
     try:
         fast = Mock(args.mock, root, "fast", [])
-        mid = Mock(args.mock, root, "1s", ["--fail", "m:delay-ms=1000", "--fail", "z:delay-ms=1000"],
-                   log_requests=True)
-        slow = Mock(args.mock, root, "8s", ["--fail", "m:delay-ms=8000", "--fail", "z:delay-ms=8000"])
+        delay = lambda ms: ["--fail", f"m:delay-ms={ms}", "--fail", f"z:delay-ms={ms}"]  # noqa
+        mid = Mock(args.mock, root, "1s", delay(1000), log_requests=True)
+        slow = Mock(args.mock, root, "8s", delay(8000))
         mocks += [fast, mid, slow]
         pool = Pool(args.server, root)
         servers = pool.all
