@@ -1,0 +1,3 @@
+export function MobileNav() {
+  return null;
+}
