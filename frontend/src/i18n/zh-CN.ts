@@ -121,6 +121,7 @@ export const zhCN = {
       processing: "处理中",
       completed: "已完成",
       failed: "失败",
+      cancelled: "已取消",
     },
     filterPlaceholder: "状态筛选",
     allStatuses: "全部状态",
