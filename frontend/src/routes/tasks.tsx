@@ -1,5 +1,5 @@
 import { PageFrame } from "@/components/layout/page-frame";
-import { PageHeading } from "@/components/layout/page-heading";
+import { TasksPage } from "@/features/tasks";
 import { t } from "@/i18n";
 
 export const meta = () => [{ title: t.meta.tasksTitle }];
@@ -7,11 +7,7 @@ export const meta = () => [{ title: t.meta.tasksTitle }];
 export default function TasksRoute() {
   return (
     <PageFrame>
-      <PageHeading first={t.tasks.headingFirst} gold={t.tasks.headingGold}>
-        {t.tasks.subBefore}
-        <span className="font-medium text-gold-400">{t.tasks.subGold}</span>
-        {t.tasks.subAfter}
-      </PageHeading>
+      <TasksPage />
     </PageFrame>
   );
 }
