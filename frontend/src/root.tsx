@@ -2,7 +2,6 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { useEffect, type ReactNode } from "react";
 import { Links, Meta, Outlet, Scripts, ScrollRestoration } from "react-router";
 import { Toaster } from "@/components/ui/sonner";
-import { TooltipProvider } from "@/components/ui/tooltip";
 import { t } from "@/i18n";
 import { queryClient } from "@/lib/query-client";
 import { themeScript } from "@/lib/theme-script";
@@ -16,6 +15,7 @@ export function Layout({ children }: { children: ReactNode }) {
         <meta charSet="utf-8" />
         <meta name="viewport" content="width=device-width, initial-scale=1" />
         <meta name="description" content={t.meta.description} />
+        <link rel="icon" type="image/svg+xml" href="/favicon.svg" />
         <meta name="theme-color" media="(prefers-color-scheme: light)" content="#f5f5f5" />
         <meta name="theme-color" media="(prefers-color-scheme: dark)" content="#1a1a1a" />
         <script dangerouslySetInnerHTML={{ __html: themeScript }} />
@@ -38,10 +38,8 @@ export default function App() {
 
   return (
     <QueryClientProvider client={queryClient}>
-      <TooltipProvider delayDuration={200}>
-        <Outlet />
-        <Toaster />
-      </TooltipProvider>
+      <Outlet />
+      <Toaster />
     </QueryClientProvider>
   );
 }

@@ -1,11 +1,15 @@
 import { ExternalLink, QrCode } from "lucide-react";
+import { lazy, Suspense, useState } from "react";
 import { Button } from "@/components/ui/button";
-import { Dialog, DialogContent, DialogHeader, DialogTitle, DialogTrigger } from "@/components/ui/dialog";
 import { useHeaderSettings } from "@/features/settings";
 import { t } from "@/i18n";
 
+const QrDialog = lazy(() => import("./qr-dialog"));
+
 export function HeaderLink() {
   const header = useHeaderSettings();
+  const [qrOpen, setQrOpen] = useState(false);
+  const [qrUsed, setQrUsed] = useState(false);
   if (!header) return null;
   const { linkUrl, linkText, qrcodeUrl } = header;
   return (
@@ -19,21 +23,26 @@ export function HeaderLink() {
         </Button>
       )}
       {qrcodeUrl && (
-        <Dialog>
-          <DialogTrigger asChild>
-            <Button variant="ghost" size="icon-sm" className="hidden sm:inline-flex" title={t.nav.qrCode}>
-              <QrCode className="size-4" />
-            </Button>
-          </DialogTrigger>
-          <DialogContent className="sm:max-w-sm">
-            <DialogHeader>
-              <DialogTitle>{t.nav.qrCode}</DialogTitle>
-            </DialogHeader>
-            <div className="flex justify-center rounded-xl bg-white p-4">
-              <img src={qrcodeUrl} alt={t.nav.qrCode} className="max-h-[300px] w-auto object-contain" />
-            </div>
-          </DialogContent>
-        </Dialog>
+        <>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            className="hidden sm:inline-flex"
+            title={t.nav.qrCode}
+            aria-label={t.nav.qrCode}
+            onClick={() => {
+              setQrUsed(true);
+              setQrOpen(true);
+            }}
+          >
+            <QrCode className="size-4" />
+          </Button>
+          {qrUsed && (
+            <Suspense fallback={null}>
+              <QrDialog src={qrcodeUrl} open={qrOpen} onOpenChange={setQrOpen} />
+            </Suspense>
+          )}
+        </>
       )}
     </>
   );

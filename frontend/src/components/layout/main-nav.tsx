@@ -29,7 +29,8 @@ export function MainNav() {
 
   return (
     <header className="sticky top-0 z-40 border-b border-border bg-background/70 backdrop-blur-xl">
-      <div className="mx-auto flex h-16 max-w-7xl items-center gap-3 px-4 sm:px-6">
+      <div className="mx-auto flex h-16 max-w-7xl items-center gap-3 px-4 sm:px-6 lg:grid lg:grid-cols-[1fr_auto_1fr]">
+        <div className="flex items-center gap-3">
         <button
           type="button"
           aria-label={t.nav.openMenu}
@@ -40,8 +41,9 @@ export function MainNav() {
           {menuOpen ? <X className="size-5" /> : <Menu className="size-5" />}
         </button>
         <Logo />
+        </div>
 
-        <nav className="mx-auto hidden items-center gap-1 rounded-full border border-border bg-muted/50 p-1 lg:flex">
+        <nav className="hidden items-center gap-1 rounded-full border border-border bg-muted/50 p-1 lg:flex">
           {NAV_ITEMS.map(({ to, label, icon: Icon }) => {
             const active = path === to;
             return (
@@ -64,7 +66,7 @@ export function MainNav() {
           })}
         </nav>
 
-        <div className="ml-auto flex items-center gap-2 lg:ml-0">
+        <div className="ml-auto flex items-center justify-end gap-2">
           <HeaderLink />
           <ConnectionStatus className="hidden sm:inline-flex" />
           <ApiKeyDialog />
@@ -90,7 +92,7 @@ export function MainNav() {
               </Link>
             ))}
             <div className="px-3 pt-2">
-              <ConnectionStatus />
+              <ConnectionStatus align="start" />
             </div>
           </nav>
         </div>

@@ -1,5 +1,5 @@
 import { RefreshCw, Wifi, WifiOff } from "lucide-react";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { Hint } from "@/components/ui/hint";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
@@ -7,7 +7,12 @@ import { useConnectionCheck } from "../hooks/use-connection-check";
 
 const pill = "inline-flex h-8 items-center gap-1.5 rounded-full border px-3 text-xs font-medium transition";
 
-export function ConnectionStatus({ className }: { className?: string }) {
+interface ConnectionStatusProps {
+  className?: string;
+  align?: "start" | "center" | "end";
+}
+
+export function ConnectionStatus({ className, align = "center" }: ConnectionStatusProps) {
   const apiKey = useAuthStore((s) => s.apiKey);
   const isConnected = useAuthStore((s) => s.isConnected);
   const lastChecked = useAuthStore((s) => s.lastChecked);
@@ -15,47 +20,46 @@ export function ConnectionStatus({ className }: { className?: string }) {
 
   if (!apiKey) {
     return (
-      <Tooltip>
-        <TooltipTrigger asChild>
-          <span className={cn(pill, "border-border text-muted-foreground", className)} tabIndex={0}>
-            <WifiOff className="size-3.5" />
-            {t.connection.unset}
-          </span>
-        </TooltipTrigger>
-        <TooltipContent>{t.connection.unsetTip}</TooltipContent>
-      </Tooltip>
+      <Hint content={t.connection.unsetTip} align={align} className={className}>
+        <span className={cn(pill, "border-border text-muted-foreground")} tabIndex={0}>
+          <WifiOff className="size-3.5" />
+          {t.connection.unset}
+        </span>
+      </Hint>
     );
   }
 
   const Icon = checking ? RefreshCw : isConnected ? Wifi : WifiOff;
   return (
-    <Tooltip>
-      <TooltipTrigger asChild>
-        <button
+    <Hint
+      align={align}
+      className={className}
+      content={
+        <>
+          <span className="block">{isConnected ? t.connection.okTip : t.connection.failTip}</span>
+          {lastChecked !== null && (
+            <span className="mt-0.5 block text-muted-foreground">
+              {t.connection.lastChecked}
+              {new Date(lastChecked).toLocaleTimeString("zh-CN")}
+            </span>
+          )}
+        </>
+      }
+    >
+      <button
           type="button"
           onClick={() => void check()}
-          className={cn(
-            pill,
-            "cursor-pointer",
-            isConnected
-              ? "border-emerald-500/30 bg-emerald-500/10 text-emerald-500 hover:bg-emerald-500/15"
-              : "border-yellow-500/30 bg-yellow-500/10 text-yellow-500 hover:bg-yellow-500/15",
-            className,
-          )}
-        >
-          <Icon className={cn("size-3.5", checking && "animate-spin")} />
-          {isConnected ? t.connection.connected : t.connection.disconnected}
-        </button>
-      </TooltipTrigger>
-      <TooltipContent>
-        <p>{isConnected ? t.connection.okTip : t.connection.failTip}</p>
-        {lastChecked !== null && (
-          <p className="mt-0.5 text-muted-foreground">
-            {t.connection.lastChecked}
-            {new Date(lastChecked).toLocaleTimeString()}
-          </p>
+        className={cn(
+          pill,
+          "cursor-pointer",
+          isConnected
+            ? "border-emerald-500/30 bg-emerald-500/10 text-emerald-500 hover:bg-emerald-500/15"
+            : "border-yellow-500/30 bg-yellow-500/10 text-yellow-500 hover:bg-yellow-500/15",
         )}
-      </TooltipContent>
-    </Tooltip>
+      >
+        <Icon className={cn("size-3.5", checking && "animate-spin")} />
+        {isConnected ? t.connection.connected : t.connection.disconnected}
+      </button>
+    </Hint>
   );
 }

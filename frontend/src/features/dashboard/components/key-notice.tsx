@@ -16,7 +16,7 @@ export function KeyNotice() {
         <h2 className="font-semibold text-gold-400">{t.dashboard.noticeTitle}</h2>
         <p className="text-sm leading-relaxed text-muted-foreground">{t.dashboard.noticeText}</p>
       </div>
-      <ApiKeyDialog triggerClassName="self-start sm:self-center" />
+      <ApiKeyDialog prominent triggerClassName="self-start sm:self-center" />
     </section>
   );
 }
