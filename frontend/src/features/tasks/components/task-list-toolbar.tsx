@@ -32,8 +32,10 @@ export function TaskListToolbar(props: ToolbarProps) {
       <div className="flex gap-2">
         <Select value={status} onValueChange={(v) => onStatus(v as StatusFilter)}>
           <SelectTrigger className="w-full md:w-36" aria-label={t.tasks.filterPlaceholder}>
-            <Filter className="size-3.5 shrink-0 text-gold-400" />
-            <SelectValue placeholder={t.tasks.filterPlaceholder} />
+            <span className="flex min-w-0 items-center gap-2">
+              <Filter className="size-3.5 shrink-0 text-gold-400" />
+              <SelectValue placeholder={t.tasks.filterPlaceholder} />
+            </span>
           </SelectTrigger>
           <SelectContent>
             {STATUS_FILTERS.map((value) => (
