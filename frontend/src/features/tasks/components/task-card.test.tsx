@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, screen } from "@testing-library/react";
+import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { Task } from "@/lib/types";
 import { renderPage, sampleTask } from "../testing/render";
@@ -61,7 +61,7 @@ describe("TaskCard", () => {
     expect(screen.getByTestId("location").textContent).toBe("/tasks?id=a%20b");
   });
 
-  it("pressing the preview of a playable task opens the video dialog, not the detail view", () => {
+  it("pressing the preview of a playable task opens the video dialog, not the detail view", async () => {
     renderPage(
       <TaskCard
         task={sampleTask({ status: "completed", videoUrl: "https://cdn/v.mp4", thumbnailUrl: "https://cdn/t.jpg" })}
@@ -69,6 +69,7 @@ describe("TaskCard", () => {
     );
     fireEvent.click(screen.getByRole("button", { name: "视频预览" }));
     expect(screen.getByTestId("location").textContent).toBe("/tasks");
+    await waitFor(() => expect(document.querySelector("video")).not.toBeNull());
     const video = document.querySelector("video");
     expect(video?.getAttribute("src")).toBe("https://cdn/v.mp4");
     expect(video?.autoplay).toBe(true);

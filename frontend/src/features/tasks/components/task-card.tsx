@@ -17,11 +17,10 @@ import {
   taskProgress,
   text,
 } from "../lib/task-view";
-import { ConfirmDialog } from "./confirm-dialog";
 import { IconAction } from "./icon-action";
+import { ConfirmDialog, VideoDialog } from "./lazy-dialogs";
 import { StatusBadge } from "./status-badge";
 import { TaskPreview } from "./task-preview";
-import { VideoDialog } from "./video-dialog";
 
 export function TaskCard({ task }: { task: Task }) {
   const navigate = useNavigate();

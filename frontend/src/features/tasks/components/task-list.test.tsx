@@ -38,7 +38,7 @@ describe("TaskList", () => {
     expect([...useTaskStore.getState().tasks.keys()]).toEqual(["c"]);
   });
 
-  it("pages through the total: the line, the disabled ends and the current page", async () => {
+  it("pages through the total; a new filter or page size returns to page 1", async () => {
     getTasks.mockImplementation(async (q: TaskQuery = {}) => ({ ...answer([`at-${q.offset}`], 26), limit: q.limit ?? 0 }));
     renderPage(<TaskList />);
 
@@ -49,6 +49,12 @@ describe("TaskList", () => {
     await screen.findByText("prompt at-25");
     expect((screen.getByRole("button", { name: "Next" }) as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByRole("button", { name: "2" }).getAttribute("aria-current")).toBe("page");
+
+    fireEvent.change(screen.getByRole("combobox", { name: "状态筛选" }), { target: { value: "failed" } });
+    await waitFor(() => expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", limit: 25, offset: 0 }));
+    fireEvent.click(await screen.findByRole("button", { name: "2" }));
+    fireEvent.change(screen.getByDisplayValue("25条/页"), { target: { value: "10" } });
+    await waitFor(() => expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", limit: 10, offset: 0 }));
   });
 
   it("shows no pager when the total fits one page, and the empty card when there is nothing", async () => {
@@ -71,9 +77,9 @@ describe("TaskList", () => {
     await screen.findByText("prompt a");
 
     fireEvent.click(screen.getByRole("button", { name: "清空历史" }));
-    expect(screen.getByText("确认清空所有历史？")).toBeTruthy();
+    await screen.findByText("确认清空所有历史？");
     expect(screen.getByText("此操作将删除所有任务记录（共 3 条），且无法撤销。")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "确认删除" }));
+    fireEvent.click(await screen.findByRole("button", { name: "确认删除" }));
     await waitFor(() => expect(deleteAll).toHaveBeenCalledTimes(1));
     await waitFor(() => expect(getTasks.mock.calls.length).toBeGreaterThan(1));
   });
