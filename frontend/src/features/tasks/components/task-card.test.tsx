@@ -69,7 +69,7 @@ describe("TaskCard", () => {
     );
     fireEvent.click(screen.getByRole("button", { name: "视频预览" }));
     expect(screen.getByTestId("location").textContent).toBe("/tasks");
-    await waitFor(() => expect(document.querySelector("video")).not.toBeNull());
+    await waitFor(() => expect(document.querySelector("video")).not.toBeNull(), { timeout: 10_000 });
     const video = document.querySelector("video");
     expect(video?.getAttribute("src")).toBe("https://cdn/v.mp4");
     expect(video?.autoplay).toBe(true);

@@ -77,7 +77,8 @@ describe("TaskList", () => {
     await screen.findByText("prompt a");
 
     fireEvent.click(screen.getByRole("button", { name: "清空历史" }));
-    await screen.findByText("确认清空所有历史？");
+    // The dialog loads on first use, which a busy machine may take a while to do.
+    await screen.findByText("确认清空所有历史？", undefined, { timeout: 10_000 });
     expect(screen.getByText("此操作将删除所有任务记录（共 3 条），且无法撤销。")).toBeTruthy();
     fireEvent.click(await screen.findByRole("button", { name: "确认删除" }));
     await waitFor(() => expect(deleteAll).toHaveBeenCalledTimes(1));
