@@ -62,12 +62,13 @@ Router::Router(RouteHandlers h, std::string videoDir, std::string imageDir,
     : videos_(std::move(videoDir)), images_(std::move(imageDir)), cors_(std::move(allowedOrigins)),
       webSocket_(h.webSocket) {
     auto add = [this](std::string_view method, std::string_view pattern, Kind kind,
-                      Handler handler = {}) {
+                      Handler handler = {}, bool waitsOnRemote = false) {
         if (kind != Kind::Health && kind != Kind::Videos && kind != Kind::Images && !handler)
             return;
-        routes_.push_back(
-            {method, splitPath(pattern), kind, std::move(handler), pattern.starts_with("/api/")});
+        routes_.push_back({method, splitPath(pattern), kind, std::move(handler),
+                           pattern.starts_with("/api/"), waitsOnRemote});
     };
+    constexpr bool kRemote = true;
     add("GET", "/healthz", Kind::Health);
     add("GET", "/videos", Kind::Videos);
     add("HEAD", "/videos", Kind::Videos);
@@ -81,18 +82,18 @@ Router::Router(RouteHandlers h, std::string videoDir, std::string imageDir,
     add("GET", "/settings/configured", Kind::Handler, std::move(h.isConfigured));
     add("GET", "/settings/defaults", Kind::Handler, std::move(h.getDefaults));
     add("POST", "/system/open-folder", Kind::Handler, std::move(h.openFolder));
-    add("POST", "/api/tasks/submit", Kind::Handler, std::move(h.submit));
-    add("POST", "/api/tasks/batch", Kind::Handler, std::move(h.submitBatch));
+    add("POST", "/api/tasks/submit", Kind::Handler, std::move(h.submit), kRemote);
+    add("POST", "/api/tasks/batch", Kind::Handler, std::move(h.submitBatch), kRemote);
     add("GET", "/api/tasks", Kind::Handler, std::move(h.listTasks));
     add("DELETE", "/api/tasks", Kind::Handler, std::move(h.deleteAllTasks));
     add("GET", "/api/tasks/:id", Kind::Handler, std::move(h.getTask));
     add("DELETE", "/api/tasks/:id", Kind::Handler, std::move(h.deleteTask));
-    add("POST", "/api/tasks/:id/poll", Kind::Handler, std::move(h.triggerPoll));
-    add("POST", "/api/tasks/:id/download", Kind::Handler, std::move(h.triggerDownload));
+    add("POST", "/api/tasks/:id/poll", Kind::Handler, std::move(h.triggerPoll), kRemote);
+    add("POST", "/api/tasks/:id/download", Kind::Handler, std::move(h.triggerDownload), kRemote);
     add("GET", "/api/stats", Kind::Handler, std::move(h.stats));
     add("GET", "/api/providers", Kind::Handler, std::move(h.listProviders));
     add("GET", "/api/providers/config", Kind::Handler, std::move(h.getProvidersConfig));
-    add("POST", "/api/images/upload", Kind::Handler, std::move(h.uploadImage));
+    add("POST", "/api/images/upload", Kind::Handler, std::move(h.uploadImage), kRemote);
 }
 
 bool Router::isFolderRoute(const Route& r, std::string_view path) const {
@@ -193,6 +194,7 @@ Router::Step Router::begin(Request& req) const {
     if (route->kind == Kind::Handler) {
         step.handler = &route->handler;
         step.corsOrigin = std::move(cors.allowOrigin);
+        step.waitsOnRemote = route->waitsOnRemote;
         return step;
     }
     return finishHere(runRoute(*route, req));

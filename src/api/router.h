@@ -57,7 +57,8 @@ public:
     struct Step {
         Response answer;
         const Handler* handler = nullptr;
-        std::string corsOrigin; // added to the handler's answer
+        std::string corsOrigin;     // added to the handler's answer
+        bool waitsOnRemote = false; // the handler waits on a gateway or the image host
     };
 
     Router(RouteHandlers handlers, std::string videoDir, std::string imageDir,
@@ -87,6 +88,7 @@ private:
         Kind kind = Kind::Handler;
         Handler handler;
         bool needsKey = false;
+        bool waitsOnRemote = false;
     };
 
     const Route* match(std::string_view method, std::string_view path, Request* req) const;

@@ -2,6 +2,7 @@
 
 #include "api/router.h"
 #include "api/server/core.h"
+#include "api/server/peer_owner.h"
 #include "api/server/response_head.h"
 #include "api/server/target.h"
 #include "api/ws/session.h"
@@ -93,14 +94,19 @@ struct PendingRequest {
     std::optional<std::stop_callback<StopForwarder>> onServerStop;
 };
 
+// A request body at least this large leaves memory behind that is worth giving back.
+constexpr std::size_t kLargeBody = 1 << 20;
+
 class HttpSession final : public server::Closeable,
                           public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(std::shared_ptr<Core> core, tcp::socket socket)
-        : core_(std::move(core)), socket_(std::move(socket)) {}
+    HttpSession(std::shared_ptr<Core> core, tcp::socket socket, server::ConnectionSlot slot)
+        : core_(std::move(core)), slot_(std::move(slot)), socket_(std::move(socket)),
+          timer_(socket_.get_executor()) {}
 
     ~HttpSession() override {
         closeFile();
+        releaseBody(false);
         if (trackId_)
             core_->untrack(trackId_);
     }
@@ -115,7 +121,7 @@ public:
                                  ? fmt::format("[{}]:{}", clientIp_, remote.port())
                                  : fmt::format("{}:{}", clientIp_, remote.port());
         }
-        doRead();
+        waitForRequest(core_->options.headerLimit);
     }
 
     void shutdown(bool force) override {
@@ -128,7 +134,9 @@ public:
 private:
     // ---- reading ----
 
-    void doRead() {
+    // Between requests the connection holds no buffer and no parser: it only waits until the
+    // socket has something to read, within `limit`.
+    void waitForRequest(std::chrono::milliseconds limit) {
         if (closed_)
             return;
         if (core_->stopping.load(std::memory_order_relaxed)) {
@@ -136,9 +144,28 @@ private:
             return;
         }
         idle_ = true;
+        if (buffer_.size() > 0) { // pipelined
+            readHeader();
+            return;
+        }
+        parser_.reset();
+        buffer_.shrink_to_fit();
+        std::string().swap(head_);
+        setDeadline(limit);
+        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
+            if (ec)
+                return self->abandon();
+            self->readHeader();
+        });
+    }
+
+    void readHeader() {
+        if (closed_)
+            return;
         parser_.emplace();
         parser_->header_limit(std::uint32_t(core_->options.maxHeaderBytes));
         parser_->body_limit(core_->options.maxBodyBytes);
+        setDeadline(core_->options.headerLimit);
         http::async_read_header(
             socket_, buffer_, *parser_,
             [self = shared_from_this()](error_code ec, std::size_t) { self->onHeader(ec); });
@@ -146,6 +173,7 @@ private:
 
     void onHeader(error_code ec) {
         idle_ = false;
+        clearDeadline();
         started_ = std::chrono::steady_clock::now();
         if (ec) {
             answerReadError(ec);
@@ -157,6 +185,10 @@ private:
             dispatch();
             return;
         }
+        // The declared length is held at once (the body is read into one allocation of that
+        // size); a chunked body is held as it grows.
+        if (!reserveBody(std::size_t(parser_->content_length().value_or(0))))
+            return;
         if (::strcasecmp(std::string(parser_->get()[http::field::expect]).c_str(),
                          "100-continue") == 0) {
             asio::async_write(socket_, asio::buffer(kContinue),
@@ -171,12 +203,56 @@ private:
     }
 
     void readBody() {
-        http::async_read(socket_, buffer_, *parser_,
-                         [self = shared_from_this()](error_code ec, std::size_t) {
-                             if (ec)
-                                 return self->answerReadError(ec);
-                             self->dispatch();
-                         });
+        setDeadline(core_->options.bodyStallLimit);
+        http::async_read_some(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](error_code ec, std::size_t) { self->onBodyPart(ec); });
+    }
+
+    void onBodyPart(error_code ec) {
+        if (ec)
+            return answerReadError(ec);
+        const std::size_t held = parser_->get().body().size();
+        if (held > reserved_ && !reserveBody(held - reserved_))
+            return;
+        if (parser_->is_done()) {
+            clearDeadline();
+            dispatch();
+            return;
+        }
+        readBody();
+    }
+
+    // False (with the connection answered and on its way out) when the bodies in flight would
+    // exceed their limit.
+    bool reserveBody(std::size_t more) {
+        if (more == 0)
+            return true;
+        if (!core_->reserveBody(more)) {
+            keepAlive_ = false;
+            drainAfterAnswer_ = true;
+            Response busy = Response::error(503, "服务器繁忙，请稍后重试");
+            busy.setHeader("Retry-After", "5");
+            respond(std::move(busy));
+            return false;
+        }
+        reserved_ += more;
+        if (!large_ && reserved_ >= kLargeBody) {
+            large_ = true;
+            core_->largeBodyStarted();
+        }
+        return true;
+    }
+
+    void releaseBody(bool trim) {
+        if (reserved_ == 0)
+            return;
+        core_->releaseBody(reserved_);
+        reserved_ = 0;
+        if (large_) {
+            large_ = false;
+            core_->largeBodyEnded(trim);
+        }
     }
 
     // The request could not be read whole: answer what went wrong (when the client is still
@@ -197,11 +273,52 @@ private:
         }
     }
 
+    // ---- time limits ----
+
+    // One timer per connection, armed for the earliest deadline it was asked for; when it fires
+    // it compares the clock with the deadline in force then, so moving a deadline later costs
+    // nothing.
+    void setDeadline(std::chrono::milliseconds limit) {
+        deadline_ = std::chrono::steady_clock::now() + limit;
+        if (timerArmed_ && timerAt_ <= deadline_)
+            return;
+        armTimer(deadline_);
+    }
+
+    void clearDeadline() { deadline_ = std::chrono::steady_clock::time_point::max(); }
+
+    void armTimer(std::chrono::steady_clock::time_point at) {
+        timerArmed_ = true;
+        timerAt_ = at;
+        timer_.expires_at(at);
+        timer_.async_wait([self = shared_from_this(), generation = ++timerGeneration_](
+                              error_code ec) { self->onTimer(ec, generation); });
+    }
+
+    void onTimer(error_code ec, std::uint64_t generation) {
+        if (generation != timerGeneration_)
+            return; // replaced by an earlier deadline
+        timerArmed_ = false;
+        if (ec || closed_ || deadline_ == std::chrono::steady_clock::time_point::max())
+            return;
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            closeSocket(); // the pending read ends with an error and cleans up
+            return;
+        }
+        armTimer(deadline_);
+    }
+
     // ---- routing ----
 
     void dispatch() {
         auto& msg = parser_->get();
         wantsKeepAlive_ = msg.keep_alive();
+        if (msg.count(http::field::host) > 1) {
+            // Which one names the site would be a guess, and a guess can pass the host check.
+            keepAlive_ = false;
+            respond(Response::text(400, "400 Bad Request"));
+            return;
+        }
         if (core_->router->isPlainHealthCheck(msg.method_string(), msg.target(),
                                               msg[http::field::host], msg[http::field::origin])) {
             answerHealth();
@@ -259,7 +376,7 @@ private:
     }
 
     void runOnPool(std::shared_ptr<PendingRequest> pending) {
-        server::WorkerPool* pool = core_->pool;
+        server::WorkerPool* pool = pending->step.waitsOnRemote ? core_->remotePool : core_->pool;
         if (!pool || core_->stopping.load()) {
             keepAlive_ = false;
             respond(Response::error(503, "服务正在停止"));
@@ -270,6 +387,7 @@ private:
         pending_ = pending;
         pool->submit([self = shared_from_this(), pending = std::move(pending)] {
             Response res = self->core_->router->finish(pending->step, pending->req);
+            std::string().swap(pending->req.body); // the body's memory is free from here on
             asio::post(self->socket_.get_executor(), [self, res = std::move(res)]() mutable {
                 self->onHandlerDone(std::move(res));
             });
@@ -277,7 +395,9 @@ private:
         watchForClose();
     }
 
-    // While a handler runs, notice a client that goes away so that its token stops.
+    // While a handler runs, notice a client that goes away so that its token stops. A client
+    // that only closed its sending side (end of stream) still waits for the answer: reading
+    // stops, the answer is written, then the connection closes.
     void watchForClose() {
         if (buffer_.size() > 0 || closed_)
             return; // the client has already sent more: it is still there
@@ -292,7 +412,9 @@ private:
             char probe;
             const ssize_t n =
                 ::recv(self->socket_.native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            if (n == 0)
+                self->keepAlive_ = false;
+            else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 self->pending_->stop.request_stop();
             else if (n < 0)
                 self->watchForClose();
@@ -324,7 +446,8 @@ private:
             trackId_ = 0;
         }
         closed_ = true; // the socket belongs to the WebSocket session from here on
-        ws::startSession(core_, std::move(socket_), parser_->release(), acceptor);
+        timer_.cancel();
+        ws::startSession(core_, std::move(socket_), parser_->release(), acceptor, std::move(slot_));
     }
 
     // ---- writing ----
@@ -371,7 +494,8 @@ private:
                           });
     }
 
-    // Streams the file range straight from the page cache to the socket.
+    // Streams the file range straight from the page cache to the socket. A client that went away
+    // makes sendfile fail with EPIPE (SIGPIPE is ignored process-wide).
     void sendFile() {
         std::size_t sentThisTurn = 0;
         while (fileLeft_ > 0) {
@@ -398,7 +522,8 @@ private:
                                    });
                 return;
             }
-            // The file shrank or could not be read: the promised length cannot be kept.
+            // The client left, or the file shrank or could not be read: the promised length
+            // cannot be kept.
             finishExchange(false);
             return;
         }
@@ -409,6 +534,7 @@ private:
         logAccess();
         closeFile();
         response_ = {};
+        releaseBody(true);
         endCount();
         if (!ok || !keepAlive_) {
             if (ok && drainAfterAnswer_)
@@ -417,7 +543,7 @@ private:
                 closeSocket();
             return;
         }
-        doRead();
+        waitForRequest(core_->options.idleLimit);
     }
 
     // After refusing a body that is still arriving: stop sending, swallow a little of what the
@@ -431,13 +557,14 @@ private:
             if (!ec)
                 self->closeSocket();
         });
+        drainBuffer_ = std::make_unique<char[]>(kDrainChunk);
         drainSome();
     }
 
     void drainSome() {
         if (closed_)
             return;
-        socket_.async_read_some(asio::buffer(drainBuffer_),
+        socket_.async_read_some(asio::buffer(drainBuffer_.get(), kDrainChunk),
                                 [self = shared_from_this()](error_code ec, std::size_t n) {
                                     self->drained_ += n;
                                     if (ec || self->drained_ >= kDrainBytes)
@@ -458,6 +585,7 @@ private:
     }
 
     void abandon() {
+        releaseBody(true);
         endCount();
         closeSocket();
     }
@@ -475,6 +603,7 @@ private:
         closed_ = true;
         if (drainTimer_)
             drainTimer_->cancel();
+        timer_.cancel();
         error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
@@ -497,13 +626,22 @@ private:
                           std::chrono::steady_clock::now() - started_, clientIp_, method, target});
     }
 
+    static constexpr std::size_t kDrainChunk = 16 * 1024;
+
     std::shared_ptr<Core> core_;
+    server::ConnectionSlot slot_;
     tcp::socket socket_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::uint64_t trackId_ = 0;
     std::string clientIp_;
     std::string clientAddress_;
+
+    asio::steady_timer timer_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    std::chrono::steady_clock::time_point timerAt_;
+    bool timerArmed_ = false;
+    std::uint64_t timerGeneration_ = 0;
 
     // The exchange in progress.
     std::chrono::steady_clock::time_point started_;
@@ -517,6 +655,8 @@ private:
     std::shared_ptr<PendingRequest> pending_;
     std::uint64_t generation_ = 0;
     bool watching_ = false;
+    std::size_t reserved_ = 0; // bytes of the body counted against the limit in flight
+    bool large_ = false;
 
     std::string head_;
     Response response_;
@@ -526,7 +666,7 @@ private:
 
     bool drainAfterAnswer_ = false;
     std::optional<asio::steady_timer> drainTimer_;
-    std::array<char, 16 * 1024> drainBuffer_{};
+    std::unique_ptr<char[]> drainBuffer_;
     std::size_t drained_ = 0;
 };
 
@@ -536,6 +676,7 @@ struct HttpServer::Impl {
     std::shared_ptr<const Router> router;
     std::shared_ptr<Core> core = std::make_shared<Core>();
     std::unique_ptr<server::WorkerPool> pool;
+    std::unique_ptr<server::WorkerPool> remotePool;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptRetry;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
@@ -545,6 +686,9 @@ struct HttpServer::Impl {
     std::uint16_t port = 0;
     bool started = false;
     bool stopped = false;
+
+    // Whether a connection just accepted is served at all.
+    bool admit(tcp::socket& socket);
 
     void doAccept() {
         auto& context = *core->contexts[nextContext++ % core->contexts.size()];
@@ -561,25 +705,55 @@ struct HttpServer::Impl {
                 });
                 return;
             }
-            error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(core, std::move(socket))->start();
+            if (admit(socket)) {
+                error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<HttpSession>(core, std::move(socket),
+                                              server::ConnectionSlot(core->openConnections))
+                    ->start();
+            } else {
+                error_code ignored;
+                socket.close(ignored);
+            }
             doAccept();
         });
     }
 };
+
+bool HttpServer::Impl::admit(tcp::socket& socket) {
+    if (core->openConnections.load(std::memory_order_relaxed) >= core->options.maxConnections)
+        return false;
+    if (!core->options.onlyOwnUser)
+        return true;
+    // Another account on this machine must not drive the API (it could point the folders at
+    // anything and read it back).
+    const auto owner = server::peerOwner(socket.native_handle());
+    if (!owner) {
+        log::warn("无法确认连接的用户，已拒绝", {{"error", owner.error().text}});
+        return false;
+    }
+    if (*owner != ::geteuid()) {
+        log::warn("拒绝其他用户的连接", {{"uid", std::int64_t(*owner)}});
+        return false;
+    }
+    return true;
+}
 
 HttpServer::HttpServer(std::shared_ptr<const Router> router, ServerOptions options)
     : impl_(std::make_unique<Impl>()) {
     impl_->router = std::move(router);
     impl_->core->router = impl_->router.get();
     impl_->core->options = std::move(options);
+    impl_->core->accessLog =
+        std::make_unique<middleware::AccessLogQueue>(impl_->core->options.accessLog);
 }
 
 HttpServer::~HttpServer() {
     Stop();
     if (impl_->pool)
         impl_->pool->join();
+    if (impl_->remotePool)
+        impl_->remotePool->join();
     // Answers posted by handlers after the I/O threads ended: run them now against their closed
     // sockets, so that no queued work keeps a connection (and with it the contexts) alive.
     for (auto& context : impl_->core->contexts) {
@@ -587,6 +761,8 @@ HttpServer::~HttpServer() {
         context->poll();
     }
     impl_->core->pool = nullptr;
+    impl_->core->remotePool = nullptr;
+    impl_->core->accessLog->stop();
 }
 
 Status HttpServer::Start() {
@@ -628,6 +804,9 @@ Status HttpServer::Start() {
     impl_->pool = std::make_unique<server::WorkerPool>(2, options.maxHandlerThreads,
                                                        std::chrono::seconds(30));
     core.pool = impl_->pool.get();
+    impl_->remotePool =
+        std::make_unique<server::WorkerPool>(0, options.maxRemoteThreads, std::chrono::seconds(30));
+    core.remotePool = impl_->remotePool.get();
     impl_->started = true;
 
     for (auto& context : core.contexts) {

@@ -18,10 +18,28 @@ struct ServerOptions {
     int port = 0; // 0: the system picks a free port (see HttpServer::port)
     std::size_t ioThreads = 2;
     std::size_t maxHandlerThreads = 256;
+    // Handlers that wait on a gateway or the image host run on a pool of their own (queued
+    // beyond it), so that slow remotes never take the threads of the other routes.
+    std::size_t maxRemoteThreads = 32;
     std::size_t maxBodyBytes = 32 * 1024 * 1024;
     std::size_t maxHeaderBytes = 64 * 1024;
     std::chrono::milliseconds shutdownLimit{5000};
+    // Connections beyond this number are closed as soon as they are accepted.
+    std::size_t maxConnections = 1024;
+    // A new connection must send the whole head of its request within headerLimit, and so must
+    // a kept-alive one once its next request starts; a body that makes no progress for
+    // bodyStallLimit and a connection idle between requests for idleLimit are closed.
+    std::chrono::milliseconds headerLimit{10000};
+    std::chrono::milliseconds bodyStallLimit{30000};
+    std::chrono::milliseconds idleLimit{60000};
+    // Request bodies held at once, across all connections; beyond it, 503.
+    std::size_t maxBodyBytesInFlight = 256 * 1024 * 1024;
+    // Only connections opened by processes of the program's own user are served. Off only for
+    // in-process tests that cannot look sockets up.
+    bool onlyOwnUser = true;
     std::chrono::milliseconds webSocketWriteLimit{10000};
+    // A WebSocket client that sends nothing is pinged at half this time and closed at its end.
+    std::chrono::milliseconds webSocketIdleLimit{60000};
     std::size_t webSocketQueueLimit = 1024; // frames waiting for one client
     middleware::AccessLogSink accessLog;    // default: standard output
 };

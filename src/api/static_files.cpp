@@ -1,5 +1,7 @@
 #include "api/static_files.h"
 
+#include "support/time_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -138,7 +140,7 @@ std::optional<std::chrono::system_clock::time_point> parseHttpDate(std::string_v
                               std::chrono::day(unsigned(day))};
     if (!date.ok() || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
-    return sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+    return clampToClock(sys_days(date) + hours(hour) + minutes(minute) + seconds(second));
 }
 
 RangeRequest parseRange(std::string_view header, std::uint64_t size) {
@@ -198,7 +200,8 @@ Response StaticFolder::serve(const Request& req, std::string_view rest) const {
         return notFound();
 
     const auto size = std::uint64_t(st.st_size);
-    const auto modified = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    const auto modified =
+        clampToClock(std::chrono::sys_seconds(std::chrono::seconds(st.st_mtim.tv_sec)));
     const std::string lastModified = formatHttpDate(modified);
 
     Response res;

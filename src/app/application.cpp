@@ -2,6 +2,7 @@
 
 #include "api/server.h"
 #include "app/fatal_error.h"
+#include "app/process_setup.h"
 #include "app/recovery.h"
 #include "config/config.h"
 #include "config/config_store.h"
@@ -22,6 +23,7 @@ Application::Application() = default;
 Application::~Application() = default;
 
 void Application::Start() {
+    prepareProcess();
     log::init(config::LogPath());
     log::info("启动 Reelvane");
     log::info("程序目录", {{"path", config::GetExeDir()}});

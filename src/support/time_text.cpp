@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
@@ -17,19 +18,29 @@ struct Parts {
     int64_t nanos;
 };
 
+// In whole seconds first: adding the offset to a time at the edge of the nanosecond range would
+// overflow.
 Parts split(const Timestamp& t) {
-    const auto local = t.at + t.offset;
+    const auto whole = floor<seconds>(t.at);
+    const int64_t nanos = (t.at - whole).count();
+    const sys_seconds local = whole + t.offset;
     const auto days = floor<std::chrono::days>(local);
     const year_month_day ymd{days};
-    const auto rest = local - days;
-    const auto secs = duration_cast<seconds>(rest);
+    const auto secs = local - days;
     return Parts{int(ymd.year()),
                  unsigned(ymd.month()),
                  unsigned(ymd.day()),
                  unsigned(secs.count() / 3600),
                  unsigned(secs.count() / 60 % 60),
                  unsigned(secs.count() % 60),
-                 (rest - secs).count()};
+                 nanos};
+}
+
+template <class Duration> sys_time<Duration> clampTo(sys_seconds t) {
+    constexpr auto lo = ceil<seconds>(sys_time<Duration>::min());
+    // A second short of the end, so a fraction can still be added.
+    constexpr auto hi = floor<seconds>(sys_time<Duration>::max()) - seconds(1);
+    return sys_time<Duration>(std::clamp(t, lo, hi));
 }
 
 std::string fraction(int64_t nanos, int minDigits) {
@@ -115,8 +126,11 @@ Result<Timestamp> parse(std::string_view text, bool allowT, bool allowZ) {
     const year_month_day ymd{year(y), month(unsigned(mo)), day(unsigned(d))};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59)
         return bad();
-    const auto local = sys_days(ymd) + hours(h) + minutes(mi) + seconds(s) + nanoseconds(nanos);
-    return Timestamp{local - offset, offset};
+    const sys_seconds at = sys_days(ymd) + hours(h) + minutes(mi) + seconds(s) - offset;
+    auto clamped = clampTo<nanoseconds>(at);
+    if (floor<seconds>(clamped) == at)
+        clamped += nanoseconds(nanos);
+    return Timestamp{clamped, offset};
 }
 
 } // namespace
@@ -160,6 +174,10 @@ std::string toLogTime(system_clock::time_point t) {
 
 int64_t unixMillis(system_clock::time_point t) {
     return duration_cast<milliseconds>(t.time_since_epoch()).count();
+}
+
+system_clock::time_point clampToClock(sys_seconds t) {
+    return clampTo<system_clock::duration>(t);
 }
 
 } // namespace reelvane

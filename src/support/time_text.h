@@ -37,4 +37,9 @@ std::string toLogTime(std::chrono::system_clock::time_point t);
 
 int64_t unixMillis(std::chrono::system_clock::time_point t);
 
+// `t` as a clock time, clamped to the range the clock can hold (about 1678 to 2262 with
+// nanosecond ticks), so that dates from clients or files far in the past or future compare
+// sensibly instead of overflowing.
+std::chrono::system_clock::time_point clampToClock(std::chrono::sys_seconds t);
+
 } // namespace reelvane

@@ -97,6 +97,10 @@ TEST_F(ServerTest, MalformedRequestsAreRefused) {
         {"absolute-form target", "GET http://localhost/healthz HTTP/1.1\r\nHost: localhost\r\n\r\n",
          400},
         {"bad escape in path", "GET /videos/%zz HTTP/1.1\r\nHost: localhost\r\n\r\n", 400},
+        {"two hosts", "GET /healthz HTTP/1.1\r\nHost: localhost\r\nHost: evil.example\r\n\r\n",
+         400},
+        {"two hosts on a route",
+         "GET /settings HTTP/1.1\r\nHost: evil.example\r\nHost: localhost\r\n\r\n", 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,28 +190,57 @@ TEST_F(ServerTest, RequestLogLeavesTheQueryOut) {
     EXPECT_NE(lines[1].find("GET /healthz\n"), std::string::npos) << lines[1];
 }
 
-TEST_F(ServerTest, ClientThatLeavesStopsItsRequestToken) {
-    std::promise<void> stopped;
+// A handler that waits (up to 20 s) for its request token and reports whether it stopped.
+struct TokenWatch {
     std::atomic<bool> entered{false};
-    startServer([&](api::RouteHandlers& h) {
-        h.submit = [&](api::Request& req) {
+    std::promise<bool> stopped;
+    std::chrono::milliseconds wait;
+
+    explicit TokenWatch(std::chrono::milliseconds w) : wait(w) {}
+    api::Handler handler() {
+        return [this](api::Request& req) {
             entered = true;
             std::mutex m;
             std::condition_variable_any cv;
             std::unique_lock lock(m);
-            cv.wait_for(lock, req.token, 20s, [] { return false; });
-            if (req.token.stop_requested())
-                stopped.set_value();
+            cv.wait_for(lock, req.token, wait, [] { return false; });
+            stopped.set_value(req.token.stop_requested());
             return api::Response::message("late");
         };
-    });
+    }
+};
+
+constexpr std::string_view kSubmitRequest =
+    "POST /api/tasks/submit HTTP/1.1\r\nHost: localhost\r\nX-API-Key: k\r\n"
+    "Content-Length: 2\r\n\r\n{}";
+
+TEST_F(ServerTest, ClientThatLeavesStopsItsRequestToken) {
+    TokenWatch watch(20s);
+    startServer([&](api::RouteHandlers& h) { h.submit = watch.handler(); });
     {
         RawConnection c(port());
-        ASSERT_TRUE(c.send("POST /api/tasks/submit HTTP/1.1\r\nHost: localhost\r\nX-API-Key: k\r\n"
-                           "Content-Length: 2\r\n\r\n{}"));
-        ASSERT_TRUE(eventually([&] { return entered.load(); }));
+        ASSERT_TRUE(c.send(std::string(kSubmitRequest)));
+        ASSERT_TRUE(eventually([&] { return watch.entered.load(); }));
+        c.reset();
     }
-    EXPECT_EQ(stopped.get_future().wait_for(10s), std::future_status::ready);
+    auto stopped = watch.stopped.get_future();
+    ASSERT_EQ(stopped.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(stopped.get());
+}
+
+// Closing only the sending side says "that was my whole request", not "I am gone".
+TEST_F(ServerTest, HalfClosedClientStillGetsItsAnswer) {
+    TokenWatch watch(500ms);
+    startServer([&](api::RouteHandlers& h) { h.submit = watch.handler(); });
+    RawConnection c(port());
+    ASSERT_TRUE(c.send(std::string(kSubmitRequest)));
+    ASSERT_TRUE(eventually([&] { return watch.entered.load(); }));
+    c.finishSending();
+    const std::string answer = c.readAnswer();
+    EXPECT_EQ(statusOf(answer), 200) << answer;
+    EXPECT_NE(answer.find("late"), std::string::npos);
+    EXPECT_TRUE(c.closedByPeer(5s));
+    EXPECT_FALSE(watch.stopped.get_future().get());
 }
 
 TEST_F(ServerTest, StopWaitsForRequestsInProgressWithinItsLimit) {

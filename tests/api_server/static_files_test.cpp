@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace reelvane::apitest {
 namespace {
 
@@ -101,6 +104,14 @@ TEST_F(StaticFilesTest, ConditionalRequests) {
     const Reply garbage = call("GET", "/videos/clip.mp4", {"If-Modified-Since: yesterday"});
     EXPECT_EQ(garbage.status, 200);
 
+    // Beyond what the clock can hold: clamped, not overflowed.
+    const Reply future =
+        call("GET", "/videos/clip.mp4", {"If-Modified-Since: Fri, 31 Dec 9999 23:59:59 GMT"});
+    EXPECT_EQ(future.status, 304);
+    const Reply ancient =
+        call("GET", "/videos/clip.mp4", {"If-Modified-Since: Mon, 01 Jan 0001 00:00:00 GMT"});
+    EXPECT_EQ(ancient.status, 200);
+
     // A range applies only while the file is the version the client has.
     const Reply current =
         call("GET", "/videos/clip.mp4", {"Range: bytes=0-1", "If-Range: " + modified});
@@ -165,6 +176,26 @@ TEST(StaticFileRules, HttpDatesRoundTrip) {
     EXPECT_EQ(api::formatHttpDate(*t), "Sun, 06 Nov 1994 08:49:37 GMT");
     EXPECT_FALSE(api::parseHttpDate("Sun, 31 Feb 1994 08:49:37 GMT"));
     EXPECT_FALSE(api::parseHttpDate("Sunday, 06-Nov-94 08:49:37 GMT"));
+
+    const auto far = api::parseHttpDate("Fri, 31 Dec 9999 23:59:59 GMT");
+    ASSERT_TRUE(far);
+    EXPECT_GT(*far, *api::parseHttpDate("Fri, 11 Apr 2262 00:00:00 GMT"));
+    EXPECT_FALSE(api::formatHttpDate(*far).empty());
+}
+
+// A file dated beyond the clock's range still gets a date and answers conditional requests.
+TEST_F(StaticFilesTest, FileFromTheFarFuture) {
+    const auto file = *dir_ / "videos" / "clip.mp4";
+    const timespec times[2] = {{0, UTIME_OMIT}, {253402300799, 0}}; // 9999-12-31 23:59:59
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const Reply r = call("GET", "/videos/clip.mp4");
+    EXPECT_EQ(r.status, 200);
+    const std::string modified = r.header("last-modified");
+    ASSERT_FALSE(modified.empty());
+    EXPECT_EQ(call("GET", "/videos/clip.mp4", {"If-Modified-Since: " + modified}).status, 304);
+    EXPECT_EQ(call("GET", "/videos/clip.mp4", {"If-Modified-Since: Fri, 31 Dec 9999 23:59:59 GMT"})
+                  .status,
+              304);
 }
 
 } // namespace

@@ -66,6 +66,20 @@ TEST_F(WebSocketTest, WhatClientsSendIsIgnored) {
     EXPECT_EQ(ws_->ClientCount(), 1u);
 }
 
+TEST_F(WebSocketTest, SilentClientsArePingedAndDroppedWhenTheyDoNotAnswer) {
+    api::ServerOptions options;
+    options.webSocketIdleLimit = 600ms;
+    start(options);
+    auto answering = connect();
+    auto silent = connect();
+    ASSERT_TRUE(eventually([&] { return ws_->ClientCount() == 2; }));
+    EXPECT_FALSE(answering->receive(2s)); // waiting answers the pings
+    EXPECT_EQ(ws_->ClientCount(), 1u);
+    EXPECT_TRUE(silent->waitClosed(2s));
+    bus_->Publish(kUpdate);
+    EXPECT_EQ(answering->receive(), kUpdate);
+}
+
 TEST_F(WebSocketTest, ClosingClientLeavesTheSet) {
     start();
     auto a = connect();

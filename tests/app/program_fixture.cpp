@@ -38,7 +38,7 @@ void ProgramFixture::startProgram(const std::function<void(config::Config&)>& ed
         edit(cfg);
     ASSERT_TRUE(cfg.Save());
 
-    proc_ = std::make_unique<ChildProcess>(exe, dir_->path());
+    proc_ = std::make_unique<ChildProcess>(exe, dir_->path(), programStdout_);
     ASSERT_TRUE(waitFor([&] { return call("GET", "/healthz").status == 200; }, 20s))
         << logText() << proc_->stderrText();
 }

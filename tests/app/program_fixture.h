@@ -44,6 +44,7 @@ protected:
     std::unique_ptr<mockgateway::MockGateway> mock_;
     std::unique_ptr<ChildProcess> proc_;
     std::uint16_t port_ = 0;
+    int programStdout_ = -1; // when set before startProgram: the program's standard output
 };
 
 } // namespace reelvane::testutil

@@ -43,4 +43,16 @@ TEST(TimeText, RejectsMalformedText) {
         EXPECT_FALSE(parseDbText(bad)) << bad;
 }
 
+// Years the nanosecond clock cannot hold are clamped to its ends, with their offset kept.
+TEST(TimeText, FarDatesAreClampedNotOverflowed) {
+    const auto late = parseRfc3339("9999-12-31T23:59:59.5+14:00");
+    ASSERT_TRUE(late);
+    EXPECT_GT(late->at, parseRfc3339("2262-01-01T00:00:00Z")->at);
+    EXPECT_TRUE(toRfc3339(*late).starts_with("2262-04-1")) << toRfc3339(*late);
+    const auto early = parseDbText("0001-01-01 00:00:00-12:00");
+    ASSERT_TRUE(early);
+    EXPECT_LT(early->at, parseRfc3339("1678-12-31T00:00:00Z")->at);
+    EXPECT_FALSE(toDbText(*early).empty());
+}
+
 TEST(TimeText, NowUtcHasZeroOffset) { EXPECT_EQ(nowUtc().offset, seconds(0)); }

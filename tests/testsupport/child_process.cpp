@@ -15,7 +15,7 @@ extern char** environ;
 namespace reelvane::testutil {
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::filesystem::path& workDir) {
+                           const std::filesystem::path& workDir, int stdoutFd) {
     static int counter = 0;
     const auto tag = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     out_ = std::filesystem::temp_directory_path() / ("reelvane-child-" + tag + ".out");
@@ -24,7 +24,11 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     // The test runner may block signals; the child starts with a clean mask.
@@ -33,7 +37,13 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    // Nor may it inherit an ignored SIGPIPE (libraries of the runner may ignore it): the program
+    // must cope with the default disposition on its own.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const std::string path = program.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};

@@ -13,7 +13,9 @@ namespace reelvane::testutil {
 // destruction if still running.
 class ChildProcess {
 public:
-    ChildProcess(const std::filesystem::path& program, const std::filesystem::path& workDir);
+    // `stdoutFd` >= 0 becomes the child's standard output instead of a capture file.
+    ChildProcess(const std::filesystem::path& program, const std::filesystem::path& workDir,
+                 int stdoutFd = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

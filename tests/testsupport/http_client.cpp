@@ -83,6 +83,19 @@ void RawConnection::close() {
     fd_ = -1;
 }
 
+void RawConnection::reset() {
+    if (fd_ >= 0) {
+        const linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    close();
+}
+
+void RawConnection::finishSending() {
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_WR);
+}
+
 bool RawConnection::send(const std::string& data) {
     std::size_t done = 0;
     while (fd_ >= 0 && done < data.size()) {

@@ -44,6 +44,10 @@ public:
     // True when the server closed the connection within `limit`.
     bool closedByPeer(std::chrono::milliseconds limit);
     void close();
+    // Closes with a reset instead of an orderly end (as a client that crashed or aborted).
+    void reset();
+    // Ends the sending direction only; answers can still be read.
+    void finishSending();
     int fd() const { return fd_; }
 
 private:

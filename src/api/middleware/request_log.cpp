@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-
 namespace reelvane::api::middleware {
 
 namespace {
@@ -40,10 +38,6 @@ void appendAccessLine(std::string& out, const AccessRecord& r) {
     std::string_view path = r.target.substr(0, r.target.find('?'));
     fmt::format_to(std::back_inserter(out), " | {:3} | {:>8.3f}ms | {} | {} {}\n", r.status, ms,
                    r.client, r.method, path);
-}
-
-void writeToStdout(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 } // namespace reelvane::api::middleware

@@ -21,8 +21,7 @@ struct AccessRecord {
 // "2026-01-10T10:31:49.123+08:00 | 200 |    0.215ms | 127.0.0.1 | GET /healthz"
 void appendAccessLine(std::string& out, const AccessRecord& record);
 
-// Where finished lines go; the program writes them to standard output.
+// Where finished lines go; the program writes them to standard output (see AccessLogQueue).
 using AccessLogSink = std::function<void(std::string_view line)>;
-void writeToStdout(std::string_view line);
 
 } // namespace reelvane::api::middleware

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include <malloc.h>
+
 namespace reelvane::api::server {
 
 std::uint64_t Core::track(std::weak_ptr<Closeable> connection) {
@@ -44,14 +46,38 @@ bool Core::waitForRequests(std::chrono::steady_clock::time_point deadline) {
     return true;
 }
 
+bool Core::reserveBody(std::size_t bytes) {
+    std::size_t held = bodyBytes_.load(std::memory_order_relaxed);
+    do {
+        if (held + bytes > options.maxBodyBytesInFlight)
+            return false;
+    } while (!bodyBytes_.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+void Core::releaseBody(std::size_t bytes) {
+    bodyBytes_.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+void Core::largeBodyStarted() {
+    largeBodies_.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Large bodies leave the heap fragmented with free memory the allocator keeps; handing it back
+// walks the heap, which is cheap when nothing large is in use. Run off the I/O threads.
+void Core::largeBodyEnded(bool trim) {
+    if (largeBodies_.fetch_sub(1, std::memory_order_acq_rel) != 1 || !trim)
+        return;
+    if (pool && !stopping.load())
+        pool->submit([] { ::malloc_trim(0); });
+}
+
 void Core::logAccess(const middleware::AccessRecord& record) {
     thread_local std::string line;
     line.clear();
     middleware::appendAccessLine(line, record);
-    if (options.accessLog)
-        options.accessLog(line);
-    else
-        middleware::writeToStdout(line);
+    if (accessLog)
+        accessLog->push(line);
 }
 
 } // namespace reelvane::api::server

@@ -2,6 +2,7 @@
 
 // Internal to the server's own source files: the state that connections share.
 
+#include "api/middleware/access_log_queue.h"
 #include "api/middleware/request_log.h"
 #include "api/router.h"
 #include "api/server.h"
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <stop_token>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace reelvane::api::server {
@@ -27,6 +29,28 @@ public:
     virtual void shutdown(bool force) = 0;
 };
 
+// Counts one open connection (HTTP or WebSocket) while it lives; moves with the socket.
+class ConnectionSlot {
+public:
+    ConnectionSlot() = default;
+    explicit ConnectionSlot(std::atomic<std::size_t>& count) : count_(&count) {
+        count.fetch_add(1);
+    }
+    ConnectionSlot(ConnectionSlot&& other) noexcept
+        : count_(std::exchange(other.count_, nullptr)) {}
+    ConnectionSlot& operator=(ConnectionSlot&& other) noexcept {
+        std::swap(count_, other.count_);
+        return *this;
+    }
+    ~ConnectionSlot() {
+        if (count_)
+            count_->fetch_sub(1);
+    }
+
+private:
+    std::atomic<std::size_t>* count_ = nullptr;
+};
+
 // Shared by the server and every connection; connections keep it alive, so the I/O contexts
 // outlive every socket and timer that belongs to them.
 struct Core {
@@ -36,7 +60,8 @@ struct Core {
     const Router* router = nullptr;
     ServerOptions options;
     std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
-    WorkerPool* pool = nullptr; // used on I/O threads only, while they run
+    WorkerPool* pool = nullptr;       // used on I/O threads only, while they run
+    WorkerPool* remotePool = nullptr; // handlers that wait on a gateway or the image host
     std::atomic<bool> stopping{false};
     std::stop_source stop; // stops the tokens of requests still running at shutdown
 
@@ -50,13 +75,26 @@ struct Core {
     // False when `deadline` passed with requests still in progress.
     bool waitForRequests(std::chrono::steady_clock::time_point deadline);
 
+    // Queued for the log's own thread; never blocks.
+    // Bytes of request bodies in flight, bounded by options.maxBodyBytesInFlight.
+    bool reserveBody(std::size_t bytes);
+    void releaseBody(std::size_t bytes);
+    // Large bodies in flight: when the last one ends, freed memory goes back to the system.
+    void largeBodyStarted();
+    void largeBodyEnded(bool trim = true);
+
+    std::atomic<std::size_t> openConnections{0};
+
     void logAccess(const middleware::AccessRecord& record);
+    std::unique_ptr<middleware::AccessLogQueue> accessLog;
 
 private:
     std::mutex mu_;
     std::unordered_map<std::uint64_t, std::weak_ptr<Closeable>> connections_;
     std::uint64_t nextId_ = 0;
     std::atomic<std::size_t> inProgress_{0};
+    std::atomic<std::size_t> bodyBytes_{0};
+    std::atomic<std::size_t> largeBodies_{0};
 };
 
 } // namespace reelvane::api::server

@@ -24,9 +24,10 @@ class Session final : public Connection,
 public:
     Session(std::shared_ptr<server::Core> core, tcp::socket socket,
             beast::http::request<beast::http::string_body> request,
-            std::weak_ptr<Acceptor> acceptor)
-        : core_(std::move(core)), ws_(std::move(socket)), request_(std::move(request)),
-          acceptor_(std::move(acceptor)), writeTimer_(ws_.get_executor()) {}
+            std::weak_ptr<Acceptor> acceptor, server::ConnectionSlot slot)
+        : core_(std::move(core)), slot_(std::move(slot)), ws_(std::move(socket)),
+          request_(std::move(request)), acceptor_(std::move(acceptor)),
+          writeTimer_(ws_.get_executor()) {}
 
     ~Session() override {
         if (trackId_)
@@ -35,10 +36,10 @@ public:
 
     void start() {
         trackId_ = core_->track(weak_from_this());
-        // No time limits of the protocol layer: reads may wait forever, and writes are watched by
-        // our own timer.
-        ws_.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
-                                                       websocket::stream_base::none(), false});
+        // The protocol layer pings a client that has sent nothing for half the idle limit and
+        // closes one that stays silent to its end; writes are watched by our own timer.
+        ws_.set_option(websocket::stream_base::timeout{core_->options.headerLimit,
+                                                       core_->options.webSocketIdleLimit, true});
         ws_.async_accept(request_,
                          [self = shared_from_this()](error_code ec) { self->onAccept(ec); });
     }
@@ -177,6 +178,7 @@ private:
     }
 
     std::shared_ptr<server::Core> core_;
+    server::ConnectionSlot slot_;
     websocket::stream<tcp::socket> ws_;
     beast::http::request<beast::http::string_body> request_;
     std::weak_ptr<Acceptor> acceptor_;
@@ -195,9 +197,9 @@ private:
 
 void startSession(std::shared_ptr<server::Core> core, tcp::socket socket,
                   beast::http::request<beast::http::string_body> request,
-                  std::weak_ptr<Acceptor> acceptor) {
+                  std::weak_ptr<Acceptor> acceptor, server::ConnectionSlot slot) {
     std::make_shared<Session>(std::move(core), std::move(socket), std::move(request),
-                              std::move(acceptor))
+                              std::move(acceptor), std::move(slot))
         ->start();
 }
 

@@ -19,6 +19,6 @@ namespace reelvane::api::ws {
 // how the handshake went and how the connection ends.
 void startSession(std::shared_ptr<server::Core> core, boost::asio::ip::tcp::socket socket,
                   boost::beast::http::request<boost::beast::http::string_body> request,
-                  std::weak_ptr<Acceptor> acceptor);
+                  std::weak_ptr<Acceptor> acceptor, server::ConnectionSlot slot);
 
 } // namespace reelvane::api::ws

@@ -1,0 +1,19 @@
+#include "app/process_setup.h"
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace reelvane::app {
+
+void prepareProcess() {
+    std::signal(SIGPIPE, SIG_IGN);
+
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        (void)::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+} // namespace reelvane::app
