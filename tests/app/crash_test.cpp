@@ -34,7 +34,7 @@ int envInt(const char* name, int fallback) {
 }
 
 const std::string kTask =
-    R"({"provider":"sora2m","model":"sora-2","prompt":"雪地里的小猫","duration":10,"thumbnail":true})";
+    R"({"provider":"sora2m","model":"sora-2","prompt":"雪地里的小猫","duration":10,"aspectRatio":"16:9","thumbnail":true})";
 
 bool isFinal(std::string_view status) {
     return status == "completed" || status == "failed" || status == "cancelled";
@@ -86,17 +86,18 @@ TEST_F(CrashSafety, EveryTaskEndsWithItsFileWholeThroughRandomKills) {
     mock_->setFailures(mockgateway::Channel::Media, {.delay = 300ms});
 
     const auto start = steady_clock::now();
-    std::atomic<int> accepted{0};
+    std::atomic<int> accepted{0}, refused{0};
     std::thread submitter([&] {
         for (int i = 0; i < tasks; ++i) {
             // A submission cut off by a kill is sent again once the program answers.
             while (true) {
                 const auto r = api("POST", "/api/tasks/submit", kTask);
-                if (r.status == 200 && json::parse(r.body).at("success").as_bool())
+                if (r.status == 200) {
+                    ++(json::parse(r.body).at("success").as_bool() ? accepted : refused);
                     break;
+                }
                 std::this_thread::sleep_for(50ms);
             }
-            ++accepted;
             std::this_thread::sleep_for(milliseconds(5000 / tasks));
         }
     });
@@ -167,9 +168,10 @@ TEST_F(CrashSafety, EveryTaskEndsWithItsFileWholeThroughRandomKills) {
               << completed << " completed, " << whole << " files whole, " << partials.size()
               << " partial files, all final after " << elapsed.count() << " ms\n";
 
+    EXPECT_EQ(refused, 0);
     EXPECT_TRUE(allSettled) << logText();
     EXPECT_EQ(final, int(all.size()));
-    EXPECT_GE(completed, tasks);
+    EXPECT_GE(completed, tasks - refused);
     EXPECT_EQ(whole, completed);
     EXPECT_TRUE(partials.empty()) << partials.front();
 }

@@ -30,6 +30,8 @@ service::CreateTaskRequest sora2m() {
     r.Provider = "sora2m";
     r.Model = "sora-2";
     r.Prompt = "小猫跳舞";
+    r.Duration = 10;
+    r.AspectRatio = "16:9";
     return r;
 }
 
@@ -131,7 +133,7 @@ TEST_F(LostWork, TheExternalIdOfAnAcceptedJobSurvivesAFewFailedWrites) {
     lockExternalIdWrites(2);
     auto req = sora2m();
     const auto result = c_.taskService->Submit({}, kKey, req);
-    ASSERT_TRUE(result.Success) << result.Error;
+    ASSERT_TRUE(result.Success) << result.Error << (result.Errors.empty() ? "" : result.Errors[0]);
     const auto task = readTask(result.TaskID);
     EXPECT_EQ(task.Status, model::TaskStatus::Submitted);
     EXPECT_EQ(task.ExternalTaskID.value_or(""), result.ExternalTaskID);
@@ -156,7 +158,7 @@ TEST_F(LostWork, APollRunningWhileItsTaskIsCancelledChangesNothing) {
     start();
     auto req = sora2m();
     const auto result = c_.taskService->Submit({}, kKey, req);
-    ASSERT_TRUE(result.Success) << result.Error;
+    ASSERT_TRUE(result.Success) << result.Error << (result.Errors.empty() ? "" : result.Errors[0]);
     c_.memQueue->DropTask(result.TaskID);
     mock_->setFailures(mockgateway::Channel::M, {.delay = 800ms});
 
