@@ -44,6 +44,9 @@ struct RouteHandlers {
     Handler uploadImage;
     // GET /ws; the server hands upgraded connections to it.
     std::shared_ptr<handler::WSHandler> webSocket;
+    // TaskControlHandler
+    Handler cancelTask;
+    Handler retryTask;
 };
 
 // The local API's request router: host and origin guard with CORS answers, the route table with

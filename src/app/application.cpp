@@ -45,9 +45,14 @@ void Application::Start() {
 
     components_ = buildComponents(std::move(settings), std::move(*db));
     components_.memQueue->Start(kWorkers);
-    recovery_ = std::jthread([taskRepo = components_.taskRepo, memQueue = components_.memQueue] {
-        recoverPendingTasks(*taskRepo, *memQueue);
-    });
+    recovery_ = std::jthread(
+        [taskRepo = components_.taskRepo, memQueue = components_.memQueue, startedAt = nowUtc()] {
+            failInterruptedSubmissions(*taskRepo, startedAt);
+            recoverPendingTasks(*taskRepo, *memQueue);
+        });
+    reconciler_ = std::make_unique<Reconciler>(components_.taskRepo, components_.memQueue,
+                                               components_.settings);
+    reconciler_->Start();
 
     api_ = buildLocalApi(components_);
     server_ = newLocalServer(components_, api_.router);
@@ -62,6 +67,8 @@ void Application::Shutdown() {
         components_.eventBus->Close();
     if (recovery_.joinable())
         recovery_.join();
+    if (reconciler_)
+        reconciler_->Stop();
     if (components_.memQueue)
         components_.memQueue->Stop();
     log::close();

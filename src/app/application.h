@@ -2,6 +2,7 @@
 
 #include "app/components.h"
 #include "app/local_api.h"
+#include "app/reconciler.h"
 
 #include <thread>
 
@@ -23,6 +24,7 @@ public:
 private:
     Components components_;
     std::jthread recovery_;
+    std::unique_ptr<Reconciler> reconciler_;
     LocalApi api_;
     std::unique_ptr<api::HttpServer> server_;
 };

@@ -13,6 +13,7 @@
 #include "repository/model_repository.h"
 #include "repository/provider_repository.h"
 #include "repository/task_repository.h"
+#include "service/task_control.h"
 #include "service/task_service.h"
 
 namespace reelvane::app {
@@ -42,6 +43,7 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
     c.modelRepo = repository::NewModelRepository(c.db);
     c.taskService =
         service::NewTaskService(c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.memQueue);
+    c.taskControl = service::NewTaskControl(c.taskRepo, c.registry, c.memQueue, c.eventBus);
     c.pollHandler =
         queue::handlers::NewPollHandler(c.taskRepo, c.registry, c.eventBus, c.memQueue, c.settings);
     c.downloadHandler = queue::handlers::NewDownloadHandler(c.taskRepo, c.eventBus, c.settings);

@@ -24,7 +24,8 @@ class ModelRepository;
 } // namespace reelvane::repository
 namespace reelvane::service {
 class TaskService;
-}
+class TaskControl;
+} // namespace reelvane::service
 namespace reelvane::queue::handlers {
 class PollHandler;
 class DownloadHandler;
@@ -49,6 +50,7 @@ struct Components {
     std::shared_ptr<repository::ProviderRepository> providerRepo;
     std::shared_ptr<repository::ModelRepository> modelRepo;
     std::shared_ptr<service::TaskService> taskService;
+    std::shared_ptr<service::TaskControl> taskControl;
     std::shared_ptr<queue::handlers::PollHandler> pollHandler;
     std::shared_ptr<queue::handlers::DownloadHandler> downloadHandler;
 };

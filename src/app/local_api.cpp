@@ -3,6 +3,7 @@
 #include "api/handler/image_handler.h"
 #include "api/handler/settings_handler.h"
 #include "api/handler/stats_handler.h"
+#include "api/handler/task_control_handler.h"
 #include "api/handler/task_handler.h"
 #include "api/handler/ws_handler.h"
 #include "api/router.h"
@@ -53,6 +54,11 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
     h.openFolder = route(settings, &SettingsHandler::OpenFolder);
     h.uploadImage = route(api.imageHandler, &ImageHandler::Upload);
     h.webSocket = api.wsHandler;
+    if (api.taskControlHandler) {
+        using api::handler::TaskControlHandler;
+        h.cancelTask = route(api.taskControlHandler, &TaskControlHandler::Cancel);
+        h.retryTask = route(api.taskControlHandler, &TaskControlHandler::Retry);
+    }
     return h;
 }
 
@@ -66,6 +72,8 @@ LocalApi buildLocalApi(const Components& c) {
     // Uploads fail later with their own message when the folder cannot be made.
     (void)config::mkdirAll(settings->ImageDir, kImageFolderMode);
     api.imageHandler = api::handler::NewImageHandler(settings->ImageDir, c.settings);
+    if (c.taskControl)
+        api.taskControlHandler = api::handler::NewTaskControlHandler(c.taskControl);
     api.router = api::SetupRouter(bindRoutes(api), settings->VideoDir, settings->ImageDir,
                                   settings->AllowedOrigins);
     return api;

@@ -14,6 +14,7 @@ class StatsHandler;
 class WSHandler;
 class SettingsHandler;
 class ImageHandler;
+class TaskControlHandler;
 } // namespace handler
 } // namespace reelvane::api
 
@@ -26,6 +27,7 @@ struct LocalApi {
     std::shared_ptr<api::handler::WSHandler> wsHandler;
     std::shared_ptr<api::handler::SettingsHandler> settingsHandler;
     std::shared_ptr<api::handler::ImageHandler> imageHandler;
+    std::shared_ptr<api::handler::TaskControlHandler> taskControlHandler;
     std::shared_ptr<const api::Router> router;
 };
 

@@ -111,6 +111,8 @@ constexpr IndexDef taskIndexes[] = {
     {"idx_tasks_api_key_status", "api_key, status, download_status, provider_id"},
     // For the list filtered by provider: its count and its newest-first page.
     {"idx_tasks_api_key_provider_created_at", "api_key, provider_id, created_at"},
+    // For the periodic search of in-flight tasks that have gone silent.
+    {"idx_tasks_status_updated_at", "status, updated_at"},
 };
 
 constexpr ColumnDef taskLogColumns[] = {

@@ -2,6 +2,9 @@
 
 #include "queue/ready_queue.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace reelvane::queue {
 
 void DelayedPool::add(QueueTask task) {
@@ -33,6 +36,16 @@ std::size_t DelayedPool::size() const {
 void DelayedPool::clear() {
     std::lock_guard lock(mu_);
     jobs_.clear();
+}
+
+std::vector<QueueTask> DelayedPool::removeIf(const std::function<bool(const QueueTask&)>& match) {
+    std::lock_guard lock(mu_);
+    const auto split = std::stable_partition(jobs_.begin(), jobs_.end(),
+                                             [&](const QueueTask& job) { return !match(job); });
+    std::vector<QueueTask> removed(std::make_move_iterator(split),
+                                   std::make_move_iterator(jobs_.end()));
+    jobs_.erase(split, jobs_.end());
+    return removed;
 }
 
 } // namespace reelvane::queue

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
 
     std::size_t size() const;
     void clear();
+    // Takes out every job for which `match` holds and hands them back.
+    std::vector<QueueTask> removeIf(const std::function<bool(const QueueTask&)>& match);
 
 private:
     mutable std::mutex mu_;

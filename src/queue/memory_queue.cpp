@@ -1,5 +1,6 @@
 #include "queue/memory_queue.h"
 
+#include "queue/payload.h"
 #include "support/logger.h"
 
 #include <exception>
@@ -7,6 +8,34 @@
 namespace reelvane::queue {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The registry key of a job: its type and the task id of its payload. Empty for a payload that
+// names no task; such jobs are never refused.
+std::string jobKey(std::string_view type, std::string_view taskId) {
+    if (taskId.empty())
+        return {};
+    std::string key(type);
+    key += '\n';
+    key += taskId;
+    return key;
+}
+
+std::string jobKey(const QueueTask& job) {
+    const auto payload = decodePollPayload(job.Payload);
+    return payload ? jobKey(job.Type, payload->TaskID) : std::string();
+}
+
+std::string taskIdOf(const QueueTask& job) {
+    const auto payload = decodePollPayload(job.Payload);
+    return payload ? payload->TaskID : std::string();
+}
+
+// The key of the job this worker thread is running, so that it may queue its own successor.
+thread_local const std::string* runningKey = nullptr;
+
+} // namespace
 
 MemoryQueue::MemoryQueue(std::size_t capacity, MemoryQueueOptions options)
     : options_(options), tasks_(capacity) {}
@@ -19,14 +48,50 @@ void MemoryQueue::RegisterHandler(const TaskType& type, Handler handler) {
     handlers_[type] = std::move(handler);
 }
 
-void MemoryQueue::Enqueue(const TaskType& type, std::string payload) {
-    QueueTask job{type, std::move(payload), Clock::now()};
-    if (!tasks_.tryPush(job))
-        log::warn("队列已满，任务被丢弃", {{"type", type}});
+bool MemoryQueue::reserve(const QueueTask& job) {
+    const std::string key = jobKey(job);
+    if (key.empty())
+        return true;
+    if (registry_.reserve(key, runningKey != nullptr && *runningKey == key))
+        return true;
+    log::debug("任务已在队列中", {{"type", job.Type}, {"taskId", taskIdOf(job)}});
+    return false;
 }
 
-void MemoryQueue::EnqueueIn(const TaskType& type, std::string payload, Clock::duration delay) {
-    delayedPool_.add(QueueTask{type, std::move(payload), Clock::now() + delay});
+bool MemoryQueue::Enqueue(const TaskType& type, std::string payload) {
+    QueueTask job{type, std::move(payload), Clock::now()};
+    if (!reserve(job))
+        return false;
+    if (tasks_.tryPush(job))
+        return true;
+    if (const std::string key = jobKey(job); !key.empty())
+        registry_.released(key);
+    log::warn("队列已满，任务被丢弃", {{"type", type}});
+    return false;
+}
+
+bool MemoryQueue::EnqueueIn(const TaskType& type, std::string payload, Clock::duration delay) {
+    QueueTask job{type, std::move(payload), Clock::now() + delay};
+    if (!reserve(job))
+        return false;
+    delayedPool_.add(std::move(job));
+    return true;
+}
+
+bool MemoryQueue::HasJob(const TaskType& type, std::string_view taskId) const {
+    const std::string key = jobKey(type, taskId);
+    return !key.empty() && registry_.has(key);
+}
+
+std::size_t MemoryQueue::DropTask(std::string_view taskId) {
+    const auto ofTask = [taskId](const QueueTask& job) { return taskIdOf(job) == taskId; };
+    // The pool first: a job the scheduler moves meanwhile is then found in the ready queue.
+    auto removed = delayedPool_.removeIf(ofTask);
+    for (auto& job : tasks_.removeIf(ofTask))
+        removed.push_back(std::move(job));
+    for (const auto& job : removed)
+        registry_.released(jobKey(job));
+    return removed.size();
 }
 
 void MemoryQueue::Start(int workers) {
@@ -51,6 +116,7 @@ void MemoryQueue::Stop() {
     threads_.clear();
     tasks_.clear();
     delayedPool_.clear();
+    registry_.clear();
     running_ = false;
     log::info("内存队列已停止");
 }
@@ -86,11 +152,17 @@ void MemoryQueue::runWorker(std::stop_token stop) {
 }
 
 void MemoryQueue::runJob(const QueueTask& job, std::stop_token stop) {
+    const std::string key = jobKey(job);
     const auto handler = handlers_.find(job.Type);
     if (handler == handlers_.end()) {
+        if (!key.empty())
+            registry_.released(key);
         log::warn("未知任务类型", {{"type", job.Type}});
         return;
     }
+    if (!key.empty())
+        registry_.started(key);
+    runningKey = &key;
     // A handler's exception ends here, like an error it returns: the worker carries on.
     Status result;
     try {
@@ -100,6 +172,9 @@ void MemoryQueue::runJob(const QueueTask& job, std::stop_token stop) {
     } catch (...) {
         result = fail("未知异常");
     }
+    runningKey = nullptr;
+    if (!key.empty())
+        registry_.finished(key);
     if (!result)
         log::error("任务处理失败", {{"type", job.Type}, {"error", result.error()}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "queue/delayed_pool.h"
+#include "queue/job_registry.h"
 #include "queue/queue_task.h"
 #include "queue/ready_queue.h"
 #include "support/error.h"
@@ -42,12 +43,21 @@ public:
     void RegisterHandler(const TaskType& type, Handler handler);
 
     // Makes the job due now. Dropped, with a warning, when the ready queue is full. Never waits.
-    void Enqueue(const TaskType& type, std::string payload);
+    // Refused when the task of the payload already has a job of this type waiting or running
+    // (a running job may queue its own successor). Says whether the job was taken.
+    bool Enqueue(const TaskType& type, std::string payload);
 
     // Puts the job in the delayed pool, due `delay` from now. Only the scheduler moves it on,
-    // so even a zero delay waits for the next tick.
-    void EnqueueIn(const TaskType& type, std::string payload,
+    // so even a zero delay waits for the next tick. Refused like Enqueue for a duplicate.
+    bool EnqueueIn(const TaskType& type, std::string payload,
                    std::chrono::steady_clock::duration delay);
+
+    // Whether the task has a job of this type waiting or running.
+    bool HasJob(const TaskType& type, std::string_view taskId) const;
+
+    // Removes every waiting job of the task, of any type. A job already running goes on.
+    // Gives the number removed.
+    std::size_t DropTask(std::string_view taskId);
 
     // Starts the scheduler and `workers` workers; does nothing while running.
     void Start(int workers);
@@ -63,11 +73,13 @@ private:
     void runScheduler(std::stop_token stop);
     void runWorker(std::stop_token stop);
     void runJob(const QueueTask& job, std::stop_token stop);
+    bool reserve(const QueueTask& job);
 
     const MemoryQueueOptions options_;
     std::stop_source cancel_;
     ReadyQueue tasks_;
     DelayedPool delayedPool_;
+    JobRegistry registry_;
     std::unordered_map<TaskType, Handler> handlers_;
 
     std::mutex lifecycleMu_;

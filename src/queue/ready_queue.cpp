@@ -1,5 +1,8 @@
 #include "queue/ready_queue.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace reelvane::queue {
 
 bool ReadyQueue::tryPush(QueueTask& task) {
@@ -32,6 +35,16 @@ std::size_t ReadyQueue::size() const {
 void ReadyQueue::clear() {
     std::lock_guard lock(mu_);
     jobs_.clear();
+}
+
+std::vector<QueueTask> ReadyQueue::removeIf(const std::function<bool(const QueueTask&)>& match) {
+    std::lock_guard lock(mu_);
+    const auto split = std::stable_partition(jobs_.begin(), jobs_.end(),
+                                             [&](const QueueTask& job) { return !match(job); });
+    std::vector<QueueTask> removed(std::make_move_iterator(split),
+                                   std::make_move_iterator(jobs_.end()));
+    jobs_.erase(split, jobs_.end());
+    return removed;
 }
 
 } // namespace reelvane::queue

@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace reelvane::queue {
 
@@ -27,6 +29,8 @@ public:
 
     std::size_t size() const;
     void clear();
+    // Takes out every waiting job for which `match` holds and hands them back.
+    std::vector<QueueTask> removeIf(const std::function<bool(const QueueTask&)>& match);
 
 private:
     const std::size_t capacity_;

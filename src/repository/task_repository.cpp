@@ -2,7 +2,9 @@
 
 #include "database/provider_rows.h"
 #include "database/schema.h"
+#include "database/task_log_rows.h"
 #include "database/task_rows.h"
+#include "model/status.h"
 
 #include <fmt/format.h>
 
@@ -104,6 +106,86 @@ bool isUpdatable(std::string_view column) {
     return column != "id" && column != "updated_at" && database::isTaskColumn(column);
 }
 
+// An UPDATE of `columns` and updated_at on the row `id` that also meets `guard`.
+Result<Statement> prepareUpdate(Connection& conn, std::string_view id, const TaskGuard& guard,
+                                const TaskColumns& columns) {
+    std::string sql = "UPDATE tasks SET ";
+    for (const auto& [name, value] : columns) {
+        if (!isUpdatable(name))
+            return fail(fmt::format("cannot update task column \"{}\"", name));
+        sql += fmt::format("\"{}\" = ?, ", name);
+    }
+    sql += "updated_at = ? WHERE id = ?";
+    if (!guard.statuses.empty()) {
+        sql += " AND status IN (?";
+        for (std::size_t i = 1; i < guard.statuses.size(); ++i)
+            sql += ", ?";
+        sql += ")";
+    }
+    if (guard.externalTaskId)
+        sql += " AND external_task_id = ?";
+    if (guard.apiKey)
+        sql += " AND api_key = ?";
+
+    auto st = conn.prepare(sql);
+    if (!st)
+        return fail(st.error());
+    int i = 1;
+    for (const auto& [name, value] : columns)
+        st->bind(i++, value);
+    st->bind(i++, nowUtc());
+    st->bindText(i++, id);
+    for (const auto status : guard.statuses)
+        st->bindText(i++, status);
+    if (guard.externalTaskId)
+        st->bindText(i++, *guard.externalTaskId);
+    if (guard.apiKey)
+        st->bindText(i++, *guard.apiKey);
+    return st;
+}
+
+// Sort keys of the recovery walks: a time as whole microseconds, so that a cursor compares
+// exactly; a missing time sorts first.
+constexpr std::string_view lastPollKey =
+    "coalesce(CAST(round((julianday(t.last_poll_at) - 2440587.5) * 86400000000) AS INTEGER), -1)";
+constexpr std::string_view completedKey =
+    "coalesce(CAST(round((julianday(t.completed_at) - 2440587.5) * 86400000000) AS INTEGER), -1)";
+
+// One page of tasks meeting `where`, ordered by (key, id), after `after`. `columns` are read as
+// tasks (with the provider when `relations` says so) and the key is the column after them.
+Result<TaskPage> readPage(Connection& conn, std::string_view columns, std::string_view joins,
+                          std::string_view where, std::string_view key, int keyColumn,
+                          int relations, const std::optional<TaskCursor>& after, int limit) {
+    const std::string sql = fmt::format(
+        "SELECT {0}, {1} FROM tasks t {2} WHERE {3} AND (?1 = 0 OR ({1}, t.id) > (?2, ?3)) "
+        "ORDER BY {1}, t.id LIMIT ?4",
+        columns, key, joins, where);
+    auto st = conn.prepare(sql);
+    if (!st)
+        return fail(st.error());
+    st->bindInt(1, after ? 1 : 0)
+        .bindInt(2, after ? after->sortKey : 0)
+        .bindText(3, after ? std::string_view(after->id) : std::string_view())
+        .bindInt(4, limit);
+    TaskPage page;
+    std::optional<TaskCursor> last;
+    while (true) {
+        auto row = st->step();
+        if (!row)
+            return fail(row.error());
+        if (!*row)
+            break;
+        auto task = readRow(*st, relations);
+        if (!task)
+            return fail(task.error());
+        last = TaskCursor{st->columnInt(keyColumn), task->ID};
+        page.Tasks.push_back(std::move(*task));
+    }
+    if (int(page.Tasks.size()) == limit)
+        page.Next = std::move(last);
+    return page;
+}
+
 } // namespace
 
 Status TaskRepository::Create(model::Task& task) {
@@ -150,6 +232,17 @@ Status TaskRepository::Update(std::string_view id, const TaskColumns& columns) {
         st->bind(i++, value);
     st->bind(i, nowUtc()).bindText(i + 1, id);
     return st->run();
+}
+
+Result<bool> TaskRepository::UpdateGuarded(std::string_view id, const TaskGuard& guard,
+                                           const TaskColumns& columns) {
+    auto conn = db_->connect();
+    auto st = prepareUpdate(conn, id, guard, columns);
+    if (!st)
+        return fail(st.error());
+    if (auto done = st->run(); !done)
+        return fail(done.error());
+    return conn.changes() > 0;
 }
 
 Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view providerName,
@@ -220,6 +313,112 @@ Result<std::vector<model::Task>> TaskRepository::GetDownloadPendingTasks(int lim
         return fail(st.error());
     st->bindInt(1, limit);
     return readAll(*st, None);
+}
+
+Result<TaskPage> TaskRepository::GetPendingTasksPage(const std::optional<TaskCursor>& after,
+                                                     int limit) {
+    static const std::string columns =
+        fmt::format("{}, {}", database::taskColumnList("t"), database::providerColumnList("p"));
+    auto conn = db_->connect();
+    return readPage(conn, columns, "LEFT JOIN providers p ON p.id = t.provider_id",
+                    "t.status IN ('submitted', 'processing') AND t.external_task_id IS NOT NULL",
+                    lastPollKey, modelFirst, WithProvider, after, limit);
+}
+
+Result<TaskPage> TaskRepository::GetDownloadPendingTasksPage(const std::optional<TaskCursor>& after,
+                                                             int limit) {
+    static const std::string columns = database::taskColumnList("t");
+    auto conn = db_->connect();
+    return readPage(conn, columns, "",
+                    "t.status = 'completed' AND t.download_status IN ('pending', 'downloading')"
+                    " AND t.video_url IS NOT NULL",
+                    completedKey, providerFirst, None, after, limit);
+}
+
+// updated_at is always written in UTC, so its text sorts in time order and the index on
+// (status, updated_at) answers this without visiting other rows.
+Result<std::vector<std::string>> TaskRepository::GetSilentInFlightTasks(const Timestamp& before,
+                                                                        int limit) {
+    auto conn = db_->connect();
+    auto st = conn.prepare("SELECT t.id FROM tasks t WHERE t.status IN ('submitted', 'processing')"
+                           " AND t.updated_at < ? AND t.external_task_id IS NOT NULL"
+                           " ORDER BY t.updated_at LIMIT ?");
+    if (!st)
+        return fail(st.error());
+    st->bind(1, before).bindInt(2, limit);
+    std::vector<std::string> ids;
+    while (true) {
+        auto row = st->step();
+        if (!row)
+            return fail(row.error());
+        if (!*row)
+            return ids;
+        ids.push_back(st->columnText(0));
+    }
+}
+
+Result<int64_t> TaskRepository::FailInterruptedSubmissions(const Timestamp& before,
+                                                           std::string_view message) {
+    auto conn = db_->connect();
+    auto st = conn.prepare("UPDATE tasks SET status = 'failed', error_message = ?, "
+                           "completed_at = ?, updated_at = ? WHERE status = 'pending' "
+                           "AND updated_at < ?");
+    if (!st)
+        return fail(st.error());
+    const Timestamp now = nowUtc();
+    st->bindText(1, message).bind(2, nowLocal()).bind(3, now).bind(4, before);
+    if (auto done = st->run(); !done)
+        return fail(done.error());
+    return conn.changes();
+}
+
+Result<bool> TaskRepository::ResetForRetry(std::string_view id, std::string_view apiKey,
+                                           std::vector<model::TaskLog> logs) {
+    const TaskGuard guard{{model::TaskStatus::Failed, model::TaskStatus::Cancelled},
+                          std::nullopt,
+                          std::string(apiKey)};
+    const TaskColumns reset{
+        {"status", model::TaskStatus::Pending},
+        {"progress", 0},
+        {"poll_count", 0},
+        {"last_poll_at", nullptr},
+        {"external_task_id", nullptr},
+        {"error_message", nullptr},
+        {"video_url", nullptr},
+        {"thumbnail_url", nullptr},
+        {"expires_at", nullptr},
+        {"download_status", model::DownloadStatus::Pending},
+        {"local_video_path", nullptr},
+        {"local_thumb_path", nullptr},
+        {"downloaded_at", nullptr},
+        {"completed_at", nullptr},
+    };
+    auto conn = db_->connect();
+    bool changed = false;
+    auto done = conn.transaction([&]() -> Status {
+        auto st = prepareUpdate(conn, id, guard, reset);
+        if (!st)
+            return fail(st.error());
+        if (auto ran = st->run(); !ran)
+            return ran;
+        changed = conn.changes() > 0;
+        if (!changed)
+            return {};
+        for (auto& log : logs) {
+            log.TaskID = std::string(id);
+            if (auto st = database::insertTaskLog(conn, log); !st)
+                return st;
+        }
+        return {};
+    });
+    if (!done)
+        return fail(done.error());
+    return changed;
+}
+
+Result<std::vector<model::TaskLog>> TaskRepository::GetLogs(std::string_view taskId) {
+    auto conn = db_->connect();
+    return database::readTaskLogs(conn, taskId);
 }
 
 Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view providerName) {

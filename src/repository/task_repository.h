@@ -3,12 +3,14 @@
 #include "database/sqlite.h"
 #include "database/value.h"
 #include "model/task.h"
+#include "model/task_log.h"
 #include "repository/stats.h"
 #include "support/error.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,29 @@ using TaskColumns = std::map<std::string, database::Value, std::less<>>;
 struct TaskList {
     std::vector<model::Task> Tasks;
     int64_t Total = 0;
+};
+
+// Where one page of a walk over a changing set of tasks ended: the sort value and the id of its
+// last row. The next page starts strictly after it, so rows that leave or join the set meanwhile
+// never shift the pages.
+struct TaskCursor {
+    int64_t sortKey = 0;
+    std::string id;
+};
+
+struct TaskPage {
+    std::vector<model::Task> Tasks;
+    // Absent after the last page.
+    std::optional<TaskCursor> Next;
+};
+
+// Conditions a guarded update puts on the row; each applies only when given.
+struct TaskGuard {
+    // The row's status is one of these.
+    std::vector<std::string_view> statuses;
+    // The row's external id is exactly this.
+    std::optional<std::string> externalTaskId;
+    std::optional<std::string> apiKey;
 };
 
 // Every read and write of the tasks table. Holds nothing but the shared database handle; safe to
@@ -49,6 +74,25 @@ public:
     // Completed tasks with a video address whose download is pending, or was cut off while
     // downloading, of every key, oldest completion first (none first). No relations.
     Result<std::vector<model::Task>> GetDownloadPendingTasks(int limit);
+    // GetPendingTasks walked page by page: the page after `after` (the first when absent).
+    Result<TaskPage> GetPendingTasksPage(const std::optional<TaskCursor>& after, int limit);
+    // GetDownloadPendingTasks walked page by page.
+    Result<TaskPage> GetDownloadPendingTasksPage(const std::optional<TaskCursor>& after, int limit);
+    // Ids of submitted or processing tasks with an external id, of every key, not written since
+    // `before` (a UTC time), the longest silent first.
+    Result<std::vector<std::string>> GetSilentInFlightTasks(const Timestamp& before, int limit);
+    // Update, but only when the row meets `guard`; says whether it did.
+    Result<bool> UpdateGuarded(std::string_view id, const TaskGuard& guard,
+                               const TaskColumns& columns);
+    // Fails the tasks still "pending" that were last written before `before`: a submission that
+    // the end of an earlier run cut off. Gives how many.
+    Result<int64_t> FailInterruptedSubmissions(const Timestamp& before, std::string_view message);
+    // In one transaction: when the task of that key is failed or cancelled, stores `logs` and
+    // puts the task back to "pending" with its outcome cleared. Says whether it did.
+    Result<bool> ResetForRetry(std::string_view id, std::string_view apiKey,
+                               std::vector<model::TaskLog> logs);
+    // The task's log rows, oldest first.
+    Result<std::vector<model::TaskLog>> GetLogs(std::string_view taskId);
     // Counts of the key's tasks (of that provider when the name is not empty). A failed query
     // leaves zeros; never an error.
     Stats GetStatsByAPIKey(std::string_view apiKey, std::string_view providerName);

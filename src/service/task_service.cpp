@@ -8,6 +8,7 @@
 #include "repository/model_repository.h"
 #include "repository/provider_repository.h"
 #include "repository/task_repository.h"
+#include "service/submission_outcome.h"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -15,10 +16,6 @@
 namespace reelvane::service {
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kFirstPollDelay = 10s;
 
 provider::SubmitParams toParams(const CreateTaskRequest& req) {
     provider::SubmitParams p;
@@ -151,31 +148,8 @@ SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
     params.ImageSize = req.ImageSize;
     const auto outcome = prov->Submit(token, params);
 
-    std::string failure;
-    if (!outcome) {
-        failure = outcome.error().text;
-    } else if (!outcome->Success) {
-        failure = outcome->Error.empty() ? "提交失败" : outcome->Error;
-    } else if (outcome->IsCompleted) {
-        const Timestamp now = nowLocal();
-        (void)taskRepo_->Update(task.ID, {{"external_task_id", outcome->ExternalTaskID},
-                                          {"status", model::TaskStatus::Completed},
-                                          {"progress", 100},
-                                          {"video_url", outcome->MediaURL},
-                                          {"local_video_path", outcome->LocalMediaPath},
-                                          {"download_status", model::DownloadStatus::Completed},
-                                          {"completed_at", now},
-                                          {"downloaded_at", now}});
-    } else {
-        (void)taskRepo_->Update(task.ID, {{"external_task_id", outcome->ExternalTaskID},
-                                          {"status", model::TaskStatus::Submitted}});
-        memQueue_->EnqueueIn(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{task.ID}),
-                             kFirstPollDelay);
-    }
-
-    if (!failure.empty()) {
-        (void)taskRepo_->Update(
-            task.ID, {{"status", model::TaskStatus::Failed}, {"error_message", failure}});
+    if (std::string failure = recordSubmission(*taskRepo_, *memQueue_, task.ID, outcome);
+        !failure.empty()) {
         result.Error = std::move(failure);
         return result;
     }

@@ -119,14 +119,17 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
     const Rows indexes = namedIndexes(*db);
     for (const auto& idx : specifiedIndexes)
         EXPECT_TRUE(hasIndex(indexes, idx)) << idx[0];
-    // The three indexes added for the list and the statistics, and nothing else.
+    // The indexes added for the list, the statistics and the search for silent in-flight tasks,
+    // and nothing else.
     EXPECT_TRUE(
         hasIndex(indexes, {"idx_tasks_api_key_created_at", "tasks", "0", "api_key,created_at"}));
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_status", "tasks", "0",
                                    "api_key,status,download_status,provider_id"}));
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_provider_created_at", "tasks", "0",
                                    "api_key,provider_id,created_at"}));
-    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 3);
+    EXPECT_TRUE(
+        hasIndex(indexes, {"idx_tasks_status_updated_at", "tasks", "0", "status,updated_at"}));
+    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 4);
 
     // table|from|to table|to column|on delete
     const auto fks = [&](std::string_view table) {

@@ -62,3 +62,19 @@ TEST_F(Recovery, NothingUnfinishedLogsNothing) {
     const std::string log = readFile(config::LogPath());
     EXPECT_EQ(log.find("已恢复"), std::string::npos);
 }
+
+TEST_F(Recovery, EveryUnfinishedTaskIsRequeuedNotOnlyTheFirstPage) {
+    startProgram();
+    c_.memQueue->Stop();
+    for (int i = 0; i < 250; ++i) {
+        addTask("processing", "ext-p" + std::to_string(i), "pending");
+        addTask("completed", "ext-c" + std::to_string(i), "pending",
+                "https://v/" + std::to_string(i) + ".mp4");
+    }
+
+    app::recoverPendingTasks(*c_.taskRepo, *c_.memQueue);
+    EXPECT_EQ(c_.memQueue->PendingCount(), 500u);
+    const std::string log = readFile(config::LogPath());
+    EXPECT_NE(log.find("msg=已恢复待轮询任务 count=250"), std::string::npos) << log;
+    EXPECT_NE(log.find("msg=已恢复待下载任务 count=250"), std::string::npos) << log;
+}

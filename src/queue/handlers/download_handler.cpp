@@ -4,6 +4,7 @@
 #include "eventbus/channel_bus.h"
 #include "model/status.h"
 #include "queue/handlers/file_naming.h"
+#include "queue/handlers/leftover_parts.h"
 #include "queue/handlers/task_update_message.h"
 #include "queue/payload.h"
 #include "repository/task_repository.h"
@@ -52,6 +53,10 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
         log::debug("已经下载过", {{"taskId", id}});
         return {};
     }
+    if (task->Status == model::TaskStatus::Cancelled) {
+        log::debug("任务已结束", {{"taskId", id}});
+        return {};
+    }
     (void)taskRepo_->Update(id, {{"download_status", model::DownloadStatus::Downloading}});
 
     const auto cfg = cfg_->snapshot();
@@ -62,6 +67,7 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
     const fs::path videoPath =
         fs::path(cfg->VideoDir) /
         (baseName + getExtension(*task->VideoURL, {".mp4", ".mov", ".webm"}, ".mp4"));
+    removeLeftoverParts(videoPath);
     if (auto st = downloadFile(token, *task->VideoURL, videoPath); !st) {
         if (st.error().kind == Error::Kind::Cancelled) {
             log::warn("下载已中断", {{"taskId", id}});
@@ -80,6 +86,7 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
         const fs::path path =
             fs::path(cfg->ThumbDir) /
             (baseName + getExtension(*task->ThumbnailURL, {".jpg", ".png", ".webp"}, ".jpg"));
+        removeLeftoverParts(path);
         if (auto st = downloadFile(token, *task->ThumbnailURL, path); st)
             thumbPath = path;
         else

@@ -76,7 +76,6 @@ Status PollHandler::ProcessTask(std::stop_token token, std::string_view payloadB
             if (auto expires = parseRfc3339(result->ExpiresAt))
                 columns.emplace("expires_at", *expires);
         log::info("任务已完成", {{"taskId", id}});
-        memQueue_->EnqueueIn(TaskTypeDownload, encodePayload(DownloadPayload{id}), kDownloadDelay);
     } else if (result->Status == provider::StatusProcessing) {
         columns.emplace("status", model::TaskStatus::Processing);
     } else if (result->Status == provider::StatusFailed) {
@@ -86,8 +85,21 @@ Status PollHandler::ProcessTask(std::stop_token token, std::string_view payloadB
         log::warn("任务失败", {{"taskId", id}, {"error", result->Error}});
     }
 
-    if (auto st = taskRepo_->Update(id, columns); !st)
-        log::error("更新任务失败", {{"taskId", id}, {"error", st.error()}});
+    // The task may have been cancelled or retried while the gateway answered: then the answer
+    // is about a job nobody follows any more and changes nothing.
+    const repository::TaskGuard unchanged{
+        {model::TaskStatus::Pending, model::TaskStatus::Submitted, model::TaskStatus::Processing},
+        *task->ExternalTaskID,
+        std::nullopt};
+    const auto written = taskRepo_->UpdateGuarded(id, unchanged, columns);
+    if (!written) {
+        log::error("更新任务失败", {{"taskId", id}, {"error", written.error()}});
+    } else if (!*written) {
+        log::debug("任务已结束", {{"taskId", id}});
+        return {};
+    }
+    if (result->Status == provider::StatusCompleted)
+        memQueue_->EnqueueIn(TaskTypeDownload, encodePayload(DownloadPayload{id}), kDownloadDelay);
 
     if (auto fresh = taskRepo_->GetByID(id))
         publishTaskUpdate(*fresh);

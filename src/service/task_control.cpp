@@ -1,0 +1,153 @@
+#include "service/task_control.h"
+
+#include "eventbus/channel_bus.h"
+#include "model/status.h"
+#include "provider/registry.h"
+#include "queue/handlers/task_update_message.h"
+#include "queue/memory_queue.h"
+#include "repository/task_repository.h"
+#include "service/submission_outcome.h"
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+
+namespace reelvane::service {
+
+namespace {
+
+constexpr std::string_view MsgTaskNotFound = "任务不存在";
+constexpr std::string_view MsgCancelled = "任务已取消（网关不支持远程取消，已停止跟踪）";
+constexpr std::string_view MsgCannotCancel = "只能取消等待中、已提交或处理中的任务";
+constexpr std::string_view MsgCannotRetry = "只能重试失败或已取消的任务";
+
+ControlResult outcome(ControlResult::Code code, std::string_view text) {
+    return ControlResult{code, std::string(text), {}};
+}
+
+// The parameters the task was created with. Options that are not stored (storyboard, actor
+// video, image size) are not sent again.
+provider::SubmitParams storedParams(const model::Task& task) {
+    provider::SubmitParams p;
+    p.Prompt = task.Prompt;
+    p.Model = task.Model ? task.Model->Name : std::string();
+    p.Duration = task.Duration;
+    p.AspectRatio = task.AspectRatio;
+    p.ImageURLs = task.ImageURLs.value_or(std::vector<std::string>{});
+    p.Watermark = task.Watermark;
+    p.Thumbnail = task.Thumbnail;
+    p.Private = task.Private;
+    p.Style = task.Style.value_or("");
+    return p;
+}
+
+// One log row for each part of the earlier outcome that the retry clears.
+std::vector<model::TaskLog> earlierOutcome(const model::Task& task) {
+    std::vector<model::TaskLog> logs;
+    if (task.ExternalTaskID && !task.ExternalTaskID->empty()) {
+        model::TaskLog log;
+        log.Level = "info";
+        log.Message = fmt::format("重试前的外部任务ID: {}", *task.ExternalTaskID);
+        log.Data = boost::json::object{{"externalTaskId", *task.ExternalTaskID}};
+        logs.push_back(std::move(log));
+    }
+    if (task.ErrorMessage && !task.ErrorMessage->empty()) {
+        model::TaskLog log;
+        log.Level = "error";
+        log.Message = fmt::format("重试前的错误: {}", *task.ErrorMessage);
+        log.Data = boost::json::object{{"errorMessage", *task.ErrorMessage}};
+        logs.push_back(std::move(log));
+    }
+    return logs;
+}
+
+} // namespace
+
+TaskControl::TaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
+                         std::shared_ptr<provider::Registry> registry,
+                         std::shared_ptr<queue::MemoryQueue> memQueue,
+                         std::shared_ptr<eventbus::ChannelBus> eventBus)
+    : taskRepo_(std::move(taskRepo)), registry_(std::move(registry)),
+      memQueue_(std::move(memQueue)), eventBus_(std::move(eventBus)) {}
+
+ControlResult TaskControl::Cancel(std::string_view apiKey, std::string_view taskId) {
+    const repository::TaskGuard active{
+        {model::TaskStatus::Pending, model::TaskStatus::Submitted, model::TaskStatus::Processing},
+        std::nullopt,
+        std::string(apiKey)};
+    const auto cancelled =
+        taskRepo_->UpdateGuarded(taskId, active, {{"status", model::TaskStatus::Cancelled}});
+    if (!cancelled)
+        return outcome(ControlResult::Code::Failed, cancelled.error().text);
+    if (!*cancelled) {
+        const auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
+        if (!task && task.error().isNotFound())
+            return outcome(ControlResult::Code::NotFound, MsgTaskNotFound);
+        if (!task)
+            return outcome(ControlResult::Code::Failed, task.error().text);
+        return outcome(ControlResult::Code::Conflict, MsgCannotCancel);
+    }
+    memQueue_->DropTask(taskId);
+    publishTaskUpdate(taskId);
+    return outcome(ControlResult::Code::Done, MsgCancelled);
+}
+
+ControlResult TaskControl::Retry(std::stop_token token, std::string_view apiKey,
+                                 std::string_view taskId) {
+    const auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
+    if (!task && task.error().isNotFound())
+        return outcome(ControlResult::Code::NotFound, MsgTaskNotFound);
+    if (!task)
+        return outcome(ControlResult::Code::Failed, task.error().text);
+    if (task->Status != model::TaskStatus::Failed && task->Status != model::TaskStatus::Cancelled)
+        return outcome(ControlResult::Code::Conflict, MsgCannotRetry);
+
+    ControlResult result;
+    result.submission.TaskID = task->ID;
+    const std::string providerName = task->Provider ? task->Provider->Name : std::string();
+    const auto prov = registry_->Get(providerName);
+    if (!prov) {
+        result.submission.Error = fmt::format("不支持的渠道: {}", providerName);
+        return result;
+    }
+    if (!task->Model) {
+        result.submission.Error = "模型不存在";
+        return result;
+    }
+
+    const auto reset = taskRepo_->ResetForRetry(task->ID, apiKey, earlierOutcome(*task));
+    if (!reset)
+        return outcome(ControlResult::Code::Failed, reset.error().text);
+    // Someone else retried or removed it since it was read.
+    if (!*reset)
+        return outcome(ControlResult::Code::Conflict, MsgCannotRetry);
+    memQueue_->DropTask(task->ID);
+    publishTaskUpdate(task->ID);
+
+    const auto submitted = prov->Submit(token, storedParams(*task));
+    std::string failure = recordSubmission(*taskRepo_, *memQueue_, task->ID, submitted);
+    publishTaskUpdate(task->ID);
+    if (!failure.empty()) {
+        result.submission.Error = std::move(failure);
+        return result;
+    }
+    result.submission.Success = true;
+    result.submission.ExternalTaskID = submitted->ExternalTaskID;
+    return result;
+}
+
+void TaskControl::publishTaskUpdate(std::string_view taskId) {
+    if (!eventBus_)
+        return;
+    if (auto task = taskRepo_->GetByID(taskId))
+        eventBus_->Publish(queue::handlers::encodeTaskUpdate(*task));
+}
+
+std::shared_ptr<TaskControl> NewTaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
+                                            std::shared_ptr<provider::Registry> registry,
+                                            std::shared_ptr<queue::MemoryQueue> memQueue,
+                                            std::shared_ptr<eventbus::ChannelBus> eventBus) {
+    return std::make_shared<TaskControl>(std::move(taskRepo), std::move(registry),
+                                         std::move(memQueue), std::move(eventBus));
+}
+
+} // namespace reelvane::service

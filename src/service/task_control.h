@@ -1,0 +1,67 @@
+#pragma once
+
+#include "service/task_service.h"
+
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace reelvane::eventbus {
+class ChannelBus;
+}
+namespace reelvane::provider {
+class Registry;
+}
+namespace reelvane::queue {
+class MemoryQueue;
+}
+namespace reelvane::repository {
+class TaskRepository;
+}
+
+namespace reelvane::service {
+
+// What became of a cancel or retry request.
+struct ControlResult {
+    enum class Code { Done, NotFound, Conflict, Failed };
+    Code code = Code::Done;
+    // The answer's message when done, its error otherwise.
+    std::string text;
+    // Retry only: the new submission's outcome.
+    SubmitResult submission;
+};
+
+// The user's hand on a task after its birth: stop following it, or hand it to its gateway again.
+// Every operation is limited to the caller's access key; safe on any number of threads.
+class TaskControl {
+public:
+    TaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
+                std::shared_ptr<provider::Registry> registry,
+                std::shared_ptr<queue::MemoryQueue> memQueue,
+                std::shared_ptr<eventbus::ChannelBus> eventBus);
+
+    // A pending, submitted or processing task becomes "cancelled" and its waiting jobs are
+    // dropped; a poll already running changes nothing any more. The gateways offer no remote
+    // cancel, so the remote job runs on.
+    ControlResult Cancel(std::string_view apiKey, std::string_view taskId);
+
+    // A failed or cancelled task goes to its gateway again with its stored parameters, keeping
+    // its id and local images. The earlier external id and error move into the task's log.
+    ControlResult Retry(std::stop_token token, std::string_view apiKey, std::string_view taskId);
+
+private:
+    void publishTaskUpdate(std::string_view taskId);
+
+    std::shared_ptr<repository::TaskRepository> taskRepo_;
+    std::shared_ptr<provider::Registry> registry_;
+    std::shared_ptr<queue::MemoryQueue> memQueue_;
+    std::shared_ptr<eventbus::ChannelBus> eventBus_;
+};
+
+std::shared_ptr<TaskControl> NewTaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
+                                            std::shared_ptr<provider::Registry> registry,
+                                            std::shared_ptr<queue::MemoryQueue> memQueue,
+                                            std::shared_ptr<eventbus::ChannelBus> eventBus);
+
+} // namespace reelvane::service
