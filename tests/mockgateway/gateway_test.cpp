@@ -490,7 +490,7 @@ TEST_F(GatewayTest, ImageHostStoresTheUploadAndServesItBack) {
 
 TEST_F(GatewayTest, FixturesAreRealMedia) {
     const HttpReply video = send("GET", "/media/video/task_1.mp4");
-    EXPECT_EQ(video.headers, (testutil::HeaderList{{"Content-Type", "video/mp4"}}));
+    EXPECT_EQ(headerOf(video, "Content-Type"), "video/mp4");
     EXPECT_EQ(video.body.substr(4, 4), "ftyp");
     EXPECT_LT(video.body.size(), 50'000u);
     const HttpReply thumb = send("GET", "/media/thumb/task_1.jpg");
@@ -532,9 +532,6 @@ TEST(JobProgress, FinishesWhenBothThresholdsAreReached) {
     }
 }
 
-} // namespace
-} // namespace reelvane::mockgateway
-
 TEST_F(GatewayTest, VideosAreServedInRangesWhileTheirETagHolds) {
     const std::string video(sampleVideo());
     const auto whole = send("GET", "/media/video/x.mp4");
@@ -574,3 +571,6 @@ TEST_F(GatewayTest, MediaDropsOnceAndExpiresOnce) {
     EXPECT_NE(fresh, first);
     EXPECT_EQ(send("GET", fresh.substr(std::string(kBase).size())).status, 200);
 }
+
+} // namespace
+} // namespace reelvane::mockgateway
