@@ -32,11 +32,18 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
     c.eventBus = eventbus::NewChannelBus();
     c.memQueue = queue::NewMemoryQueue(kQueueCapacity, options.queue);
     c.registry = provider::NewRegistry();
-    c.registry->Register(provider::sora2::NewSora2Provider(c.settings, options.gatewayClient));
-    c.registry->Register(provider::sora2z::NewSora2ZProvider(c.settings, options.gatewayClient));
-    c.registry->Register(provider::veo3m::NewVeo3MProvider(c.settings, options.gatewayClient));
-    c.registry->Register(
-        provider::geminiimg::NewGeminiImgProvider(c.settings, options.gatewayClient));
+    // One limiter for every provider, so two providers on one gateway share its cap.
+    provider::ClientOverrides gatewayClient{httputil::WithHostLimiter(
+        std::make_shared<httputil::HostLimiter>([settings = std::weak_ptr(c.settings)] {
+            const auto store = settings.lock();
+            return store ? store->snapshot()->GatewayConcurrency : 1;
+        }))};
+    gatewayClient.insert(gatewayClient.end(), options.gatewayClient.begin(),
+                         options.gatewayClient.end());
+    c.registry->Register(provider::sora2::NewSora2Provider(c.settings, gatewayClient));
+    c.registry->Register(provider::sora2z::NewSora2ZProvider(c.settings, gatewayClient));
+    c.registry->Register(provider::veo3m::NewVeo3MProvider(c.settings, gatewayClient));
+    c.registry->Register(provider::geminiimg::NewGeminiImgProvider(c.settings, gatewayClient));
 
     c.taskRepo = repository::NewTaskRepository(c.db);
     c.providerRepo = repository::NewProviderRepository(c.db);
@@ -46,7 +53,8 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
     c.taskControl = service::NewTaskControl(c.taskRepo, c.registry, c.memQueue, c.eventBus);
     c.pollHandler =
         queue::handlers::NewPollHandler(c.taskRepo, c.registry, c.eventBus, c.memQueue, c.settings);
-    c.downloadHandler = queue::handlers::NewDownloadHandler(c.taskRepo, c.eventBus, c.settings);
+    c.downloadHandler = queue::handlers::NewDownloadHandler(c.taskRepo, c.eventBus, c.settings,
+                                                            c.registry, options.download);
 
     // The handlers hold the queue, so the queue holds them only weakly: no ownership cycle.
     c.memQueue->RegisterHandler(queue::TaskTypePoll, [h = std::weak_ptr(c.pollHandler)](

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "provider/gateway_client.h"
+#include "queue/handlers/download_handler.h"
 #include "queue/memory_queue.h"
 
 #include <memory>
@@ -37,6 +38,7 @@ namespace reelvane::app {
 struct ComponentOptions {
     provider::ClientOverrides gatewayClient;
     queue::MemoryQueueOptions queue;
+    queue::handlers::DownloadOptions download;
 };
 
 // Every long-lived component, one of each, shared by reference for the life of the process.

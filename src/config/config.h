@@ -114,6 +114,8 @@ struct Config {
     std::string MBaseURL;
     std::string ZBaseURL;
     std::vector<std::string> AllowedOrigins;
+    // Requests in flight at most per gateway address; more wait for a free slot.
+    int GatewayConcurrency = 0;
 
     // m_key or z_key set (not trimmed: one blank counts).
     bool IsConfigured() const;

@@ -81,6 +81,7 @@ Config DefaultConfig() {
             DefaultsConfig{.Provider = "sora2z", .Model = "sora-2-all", .AspectRatio = "9:16"},
         .MBaseURL = "https://m-gateway.example.com",
         .ZBaseURL = "https://z-gateway.example.com",
+        .GatewayConcurrency = 4,
     };
 }
 

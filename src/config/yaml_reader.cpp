@@ -245,6 +245,8 @@ void readField(std::string_view key, const YAML::Node& value, Config& c) {
         read(value, c.ZBaseURL);
     else if (key == "allowed_origins")
         read(value, c.AllowedOrigins);
+    else if (key == "gateway_concurrency")
+        read(value, c.GatewayConcurrency);
 }
 
 } // namespace

@@ -169,6 +169,7 @@ std::string toYaml(const Config& cfg) {
     text(out, "m_base_url", cfg.MBaseURL);
     text(out, "z_base_url", cfg.ZBaseURL);
     textList(out, "allowed_origins", cfg.AllowedOrigins);
+    integer(out, "gateway_concurrency", cfg.GatewayConcurrency);
     out << YAML::EndMap;
 
     std::string yaml = out.c_str();

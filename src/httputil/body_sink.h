@@ -1,5 +1,6 @@
 #pragma once
 
+#include "httputil/response_head.h"
 #include "support/error.h"
 
 #include <cstddef>
@@ -14,9 +15,14 @@ namespace reelvane::httputil {
 class BodySink {
 public:
     virtual ~BodySink() = default;
+    // Called once with the final answer's head, before its first body byte; false stops the
+    // transfer.
+    virtual bool begin(const ResponseHead&) { return true; }
     virtual bool write(long status, std::string_view bytes) = 0;
 
     std::optional<Error> failure;
+    // The failure may pass if tried again later (a full disk).
+    bool transient = false;
 };
 
 // Keeps the body in memory, up to a limit.

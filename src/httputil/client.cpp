@@ -22,11 +22,7 @@ constexpr long maxRedirects = 10;
 constexpr long downloadBufferBytes = 256 * 1024;
 constexpr const char* userAgent = "reelvane";
 
-// Why one attempt ended without a status. Only transport failures are worth another attempt.
-struct AttemptFailure {
-    Error error;
-    bool retryable = false;
-};
+using AttemptFailure = StreamFailure;
 
 using SlistPtr = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -90,20 +86,76 @@ Result<SlistPtr> headerList(const Request& req, bool hasBody) {
     return list;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* userdata) {
-    auto* ctx = static_cast<std::pair<CURL*, BodySink*>*>(userdata);
-    long status = 0;
-    curl_easy_getinfo(ctx->first, CURLINFO_RESPONSE_CODE, &status);
-    const size_t n = size * count;
-    return ctx->second->write(status, std::string_view(data, n)) ? n : 0;
+// What the callbacks of one exchange share.
+struct Exchange {
+    CURL* easy = nullptr;
+    BodySink* sink = nullptr;
+    ResponseHead head;
+    bool begun = false;
+};
+
+// The sink learns the head before the first byte; an answer without body learns it after.
+bool beginBody(Exchange& ex) {
+    if (ex.begun)
+        return true;
+    ex.begun = true;
+    curl_easy_getinfo(ex.easy, CURLINFO_RESPONSE_CODE, &ex.head.status);
+    return ex.sink->begin(ex.head);
 }
 
-bool pauseFor(std::stop_token token, std::chrono::milliseconds delay) {
+size_t onBody(char* data, size_t size, size_t count, void* userdata) {
+    auto* ex = static_cast<Exchange*>(userdata);
+    const size_t n = size * count;
+    if (!beginBody(*ex))
+        return 0;
+    return ex->sink->write(ex->head.status, std::string_view(data, n)) ? n : 0;
+}
+
+// Every response of the exchange (redirects, 100 Continue) starts with its status line, so the
+// fields kept are those of the last one.
+size_t onHeader(char* data, size_t size, size_t count, void* userdata) {
+    auto* ex = static_cast<Exchange*>(userdata);
+    const size_t n = size * count;
+    std::string_view line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        ex->head.headers.clear();
+        return n;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0 || line[0] == ' ' || line[0] == '\t')
+        return n;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    ex->head.headers[canonicalHeaderName(line.substr(0, colon))] = std::string(value);
+    return n;
+}
+
+bool pauseFor(const ClientSettings& settings, std::stop_token token,
+              std::chrono::milliseconds delay) {
+    if (settings.pause)
+        return settings.pause(token, delay) && !token.stop_requested();
     std::mutex m;
     std::condition_variable_any cv;
     std::unique_lock lock(m);
     cv.wait_for(lock, token, delay, [] { return false; });
     return !token.stop_requested();
+}
+
+// The pause a 429 or 503 answer asks for, within the cap.
+std::optional<std::chrono::milliseconds> askedPause(const ClientSettings& settings,
+                                                    const ResponseHead& head) {
+    if (head.status != 429 && head.status != 503)
+        return std::nullopt;
+    const std::string value = head.header("Retry-After");
+    if (value.empty())
+        return std::nullopt;
+    const auto wait = parseRetryAfter(value, std::chrono::system_clock::now());
+    if (!wait)
+        return std::nullopt;
+    return std::min<std::chrono::milliseconds>(*wait, settings.retryAfterCap);
 }
 
 std::string statusText(long status, const std::string& body) {
@@ -128,6 +180,18 @@ ClientOption WithRetryDelay(std::chrono::milliseconds retryDelay) {
 ClientOption WithMaxBodyBytes(std::size_t maxBodyBytes) {
     return [maxBodyBytes](ClientSettings& s) { s.maxBodyBytes = maxBodyBytes; };
 }
+ClientOption WithStallTimeout(std::chrono::seconds stallTimeout) {
+    return [stallTimeout](ClientSettings& s) { s.stallTimeout = stallTimeout; };
+}
+ClientOption WithRetryAfterCap(std::chrono::milliseconds cap) {
+    return [cap](ClientSettings& s) { s.retryAfterCap = cap; };
+}
+ClientOption WithPause(std::function<bool(std::stop_token, std::chrono::milliseconds)> pause) {
+    return [pause = std::move(pause)](ClientSettings& s) { s.pause = pause; };
+}
+ClientOption WithHostLimiter(std::shared_ptr<HostLimiter> limiter) {
+    return [limiter = std::move(limiter)](ClientSettings& s) { s.limiter = limiter; };
+}
 
 struct Client::Impl {
     ClientSettings settings;
@@ -136,11 +200,16 @@ struct Client::Impl {
 
 namespace {
 
-// One exchange of an already checked request: the body goes to `sink`, the final status (after
-// redirects) comes back.
-std::expected<long, AttemptFailure> attempt(const ClientSettings& settings, ConnectionPool& pool,
-                                            std::stop_token token, const Request& req,
-                                            BodySink& sink, bool download) {
+// One exchange of an already checked request: the body goes to `sink`, the head of the final
+// answer (after redirects) comes back.
+std::expected<ResponseHead, AttemptFailure> attempt(const ClientSettings& settings,
+                                                    ConnectionPool& pool, std::stop_token token,
+                                                    const Request& req, BodySink& sink,
+                                                    bool download) {
+    const auto slot =
+        settings.limiter ? settings.limiter->acquire(token, originOf(req.url)) : std::nullopt;
+    if (settings.limiter && !slot)
+        return std::unexpected(AttemptFailure{cancelledError(), false});
     auto lease = pool.acquire();
     if (!lease)
         return std::unexpected(AttemptFailure{lease.error(), false});
@@ -154,7 +223,7 @@ std::expected<long, AttemptFailure> attempt(const ClientSettings& settings, Conn
         return std::unexpected(AttemptFailure{headers.error(), false});
 
     char errbuf[CURL_ERROR_SIZE] = {};
-    std::pair<CURL*, BodySink*> ctx{h, &sink};
+    Exchange ex{h, &sink, {}, false};
     curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // Without this, abandoning a transfer while a name is being resolved waits for the resolver
@@ -169,7 +238,13 @@ std::expected<long, AttemptFailure> attempt(const ClientSettings& settings, Conn
     curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers->get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ctx);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+    if (settings.stallTimeout.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(settings.stallTimeout.count()));
+    }
     if (download)
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, downloadBufferBytes);
     if (req.method == "GET") {
@@ -194,7 +269,7 @@ std::expected<long, AttemptFailure> attempt(const ClientSettings& settings, Conn
     if (outcome.cancelled)
         return std::unexpected(AttemptFailure{cancelledError(), false});
     if (sink.failure)
-        return std::unexpected(AttemptFailure{*sink.failure, false});
+        return std::unexpected(AttemptFailure{*sink.failure, sink.transient});
     if (!outcome.multiError.empty() || outcome.code != CURLE_OK) {
         std::string detail = !outcome.multiError.empty() ? outcome.multiError
                              : errbuf[0] != '\0'         ? std::string(errbuf)
@@ -204,9 +279,10 @@ std::expected<long, AttemptFailure> attempt(const ClientSettings& settings, Conn
                                              scrubUrlSecrets(std::move(detail), req.url))),
                            true});
     }
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    return status;
+    if (!beginBody(ex))
+        return std::unexpected(
+            AttemptFailure{sink.failure.value_or(Error("响应被拒绝")), sink.transient});
+    return std::move(ex.head);
 }
 
 } // namespace
@@ -230,22 +306,29 @@ Result<std::string> Client::Do(std::stop_token token, const Request& request) co
         return fail(st.error());
     const auto& s = impl_->settings;
     Error last;
+    std::optional<std::chrono::milliseconds> asked;
     for (int i = 0; i <= std::max(0, s.maxRetries); ++i) {
-        if (i > 0 && !pauseFor(token, i * s.retryDelay))
+        if (i > 0 && !pauseFor(s, token, asked.value_or(i * s.retryDelay)))
             return fail(cancelledError());
+        asked.reset();
         MemorySink sink(s.maxBodyBytes);
-        const auto status = attempt(impl_->settings, impl_->pool, token, request, sink, false);
-        if (!status) {
-            if (!status.error().retryable)
-                return fail(status.error().error);
-            last = status.error().error;
+        const auto head = attempt(impl_->settings, impl_->pool, token, request, sink, false);
+        if (!head) {
+            if (!head.error().transient)
+                return fail(head.error().error);
+            last = head.error().error;
             continue;
         }
-        if (*status >= 400 && *status < 500)
-            return fail(statusText(*status, sink.body));
-        if (*status < 400)
+        const long status = head->status;
+        if (asked = askedPause(s, *head); asked) {
+            last = Error(statusText(status, sink.body));
+            continue;
+        }
+        if (status >= 400 && status < 500)
+            return fail(statusText(status, sink.body));
+        if (status < 400)
             return std::move(sink.body);
-        last = Error(statusText(*status, sink.body));
+        last = Error(statusText(status, sink.body));
     }
     return fail(last.wrap("超过最大重试次数"));
 }
@@ -254,10 +337,17 @@ Result<Response> Client::Send(std::stop_token token, const Request& request) con
     if (auto st = checkRequest(request); !st)
         return fail(st.error());
     MemorySink sink(impl_->settings.maxBodyBytes);
-    const auto status = attempt(impl_->settings, impl_->pool, token, request, sink, false);
-    if (!status)
-        return fail(status.error().error);
-    return Response{*status, std::move(sink.body)};
+    const auto head = attempt(impl_->settings, impl_->pool, token, request, sink, false);
+    if (!head)
+        return fail(head.error().error);
+    return Response{head->status, std::move(sink.body)};
+}
+
+std::expected<ResponseHead, StreamFailure>
+Client::Stream(std::stop_token token, const Request& request, BodySink& sink) const {
+    if (auto st = checkRequest(request); !st)
+        return std::unexpected(StreamFailure{st.error(), false});
+    return attempt(impl_->settings, impl_->pool, token, request, sink, true);
 }
 
 Result<std::string> Client::Get(std::stop_token token, const std::string& url,
@@ -293,10 +383,10 @@ Result<std::int64_t> Client::DownloadFile(std::stop_token token, const std::stri
     if (auto st = checkRequest(req); !st)
         return fail(st.error());
     FileSink sink(path);
-    const auto status = attempt(impl_->settings, impl_->pool, token, req, sink, true);
-    if (!status)
-        return fail(status.error().error);
-    return sink.commit(*status);
+    const auto head = attempt(impl_->settings, impl_->pool, token, req, sink, true);
+    if (!head)
+        return fail(head.error().error);
+    return sink.commit(head->status);
 }
 
 Client NewClient(std::initializer_list<ClientOption> options) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "httputil/body_sink.h"
 #include "httputil/headers.h"
+#include "httputil/host_limiter.h"
 #include "httputil/multipart.h"
+#include "httputil/response_head.h"
 #include "support/error.h"
 
 #include <boost/json/fwd.hpp>
@@ -28,6 +31,16 @@ struct ClientSettings {
     std::chrono::milliseconds retryDelay = std::chrono::seconds(2);
     // The most of one response body kept in memory (downloads to a file are not limited).
     std::size_t maxBodyBytes = std::size_t(64) << 20;
+    // No byte received for this long ends the exchange as a transport failure (a stalled
+    // connection). Zero: only the time limit applies. Whole seconds.
+    std::chrono::seconds stallTimeout{0};
+    // The longest pause a 429 or 503 answer can ask for with Retry-After.
+    std::chrono::milliseconds retryAfterCap = std::chrono::seconds(120);
+    // How a pause before a retry is waited for: false when `token` ended it early. Empty: a real
+    // wait. Tests record the pauses instead of sleeping through them.
+    std::function<bool(std::stop_token, std::chrono::milliseconds)> pause;
+    // Caps the exchanges in flight per origin; none when empty.
+    std::shared_ptr<HostLimiter> limiter;
 };
 
 using ClientOption = std::function<void(ClientSettings&)>;
@@ -36,6 +49,10 @@ ClientOption WithTimeout(std::chrono::milliseconds timeout);
 ClientOption WithMaxRetries(int maxRetries);
 ClientOption WithRetryDelay(std::chrono::milliseconds retryDelay);
 ClientOption WithMaxBodyBytes(std::size_t maxBodyBytes);
+ClientOption WithStallTimeout(std::chrono::seconds stallTimeout);
+ClientOption WithRetryAfterCap(std::chrono::milliseconds cap);
+ClientOption WithPause(std::function<bool(std::stop_token, std::chrono::milliseconds)> pause);
+ClientOption WithHostLimiter(std::shared_ptr<HostLimiter> limiter);
 
 struct Request {
     std::string method = "GET";
@@ -47,6 +64,13 @@ struct Request {
 struct Response {
     long status = 0;
     std::string body;
+};
+
+// Why one exchange ended without an answer. Transport failures (refused, reset, stalled, time
+// limit) are transient; so are sink failures the sink marks as such.
+struct StreamFailure {
+    Error error;
+    bool transient = false;
 };
 
 // The text of the error a call returns when its stop token is triggered (kind Cancelled).
@@ -68,13 +92,19 @@ public:
 
     // Sends `request` with the retry rule: 4xx fails at once with "HTTP %d: %s" (status, body);
     // a status below 400 is success and gives the body; 5xx and transport failures are tried
-    // again after pauses of 1x, 2x, 3x... the retry delay; when every attempt has failed:
-    // "超过最大重试次数: %w" around the last failure. A request that cannot be built, or a body
-    // beyond the memory limit, fails at once.
+    // again after pauses of 1x, 2x, 3x... the retry delay; a 429 or 503 with Retry-After is
+    // tried again after the pause it asks for (at most the cap), as one of the same attempts;
+    // when every attempt has failed: "超过最大重试次数: %w" around the last failure. A request that
+    // cannot be built, or a body beyond the memory limit, fails at once.
     Result<std::string> Do(std::stop_token token, const Request& request) const;
 
     // One attempt, no status rules: the status and body as they came.
     Result<Response> Send(std::stop_token token, const Request& request) const;
+
+    // One attempt streaming the final answer's body into `sink`, whatever its status; gives that
+    // answer's head.
+    std::expected<ResponseHead, StreamFailure> Stream(std::stop_token token, const Request& request,
+                                                      BodySink& sink) const;
 
     Result<std::string> Get(std::stop_token token, const std::string& url,
                             const Headers& headers = {}) const;

@@ -124,6 +124,7 @@ m_base_url: https://m-gateway.example.com
 z_base_url: https://z-gateway.example.com
 allowed_origins:
   []
+gateway_concurrency: 4
 )";
 
 Config parse(const std::string& yaml) {

@@ -4,6 +4,7 @@
 #include "mock-gateway/job_book.h"
 
 #include <boost/json.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -26,6 +27,13 @@ json::value parsed(const HttpReply& reply) {
     auto v = json::parse(reply.body, ec);
     EXPECT_FALSE(ec) << reply.body;
     return v;
+}
+
+std::string headerOf(const HttpReply& reply, std::string_view name) {
+    for (const auto& [n, v] : reply.headers)
+        if (n == name)
+            return v;
+    return {};
 }
 
 bool isJson(const std::string& text) {
@@ -482,7 +490,7 @@ TEST_F(GatewayTest, ImageHostStoresTheUploadAndServesItBack) {
 
 TEST_F(GatewayTest, FixturesAreRealMedia) {
     const HttpReply video = send("GET", "/media/video/task_1.mp4");
-    EXPECT_EQ(video.headers, (testutil::HeaderList{{"Content-Type", "video/mp4"}}));
+    EXPECT_EQ(headerOf(video, "Content-Type"), "video/mp4");
     EXPECT_EQ(video.body.substr(4, 4), "ftyp");
     EXPECT_LT(video.body.size(), 50'000u);
     const HttpReply thumb = send("GET", "/media/thumb/task_1.jpg");
@@ -522,6 +530,46 @@ TEST(JobProgress, FinishesWhenBothThresholdsAreReached) {
             EXPECT_EQ(job.finished, poll.finished);
         }
     }
+}
+
+TEST_F(GatewayTest, VideosAreServedInRangesWhileTheirETagHolds) {
+    const std::string video(sampleVideo());
+    const auto whole = send("GET", "/media/video/x.mp4");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(headerOf(whole, "Accept-Ranges"), "bytes");
+    const std::string etag = headerOf(whole, "ETag");
+    ASSERT_FALSE(etag.empty());
+
+    const auto rest =
+        send("GET", "/media/video/x.mp4", {{"Range", "bytes=1000-"}, {"If-Range", etag}});
+    EXPECT_EQ(rest.status, 206);
+    EXPECT_EQ(headerOf(rest, "Content-Range"),
+              fmt::format("bytes 1000-{}/{}", video.size() - 1, video.size()));
+    EXPECT_TRUE(rest.body == video.substr(1000));
+
+    EXPECT_EQ(
+        send("GET", "/media/video/x.mp4", {{"Range", "bytes=10-"}, {"If-Range", "\"old\""}}).status,
+        200);
+    EXPECT_EQ(send("GET", "/media/video/x.mp4", {{"Range", fmt::format("bytes={}-", video.size())}})
+                  .status,
+              416);
+}
+
+TEST_F(GatewayTest, MediaDropsOnceAndExpiresOnce) {
+    gateway.setFailures(Channel::Media, {.dropOnceAfterBytes = 100});
+    EXPECT_EQ(send("GET", "/media/video/x.mp4").closeAfterBytes, 100u);
+    EXPECT_FALSE(send("GET", "/media/video/x.mp4").closeAfterBytes);
+
+    const std::string id = zJob();
+    (void)zQuery(id);
+    const std::string first(parsed(zQuery(id)).at("video_url").as_string());
+    gateway.setFailures(Channel::Media, {.expireOnce = true});
+    const std::string path = first.substr(std::string(kBase).size());
+    EXPECT_EQ(send("GET", path).status, 403);
+    EXPECT_EQ(send("GET", path).status, 403) << "an expired address stays expired";
+    const std::string fresh(parsed(zQuery(id)).at("video_url").as_string());
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(send("GET", fresh.substr(std::string(kBase).size())).status, 200);
 }
 
 } // namespace

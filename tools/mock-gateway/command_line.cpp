@@ -62,6 +62,17 @@ Status applySwitch(Failures& f, std::string_view name, std::string_view value) {
         f.stallAfterBytes = *n;
         return {};
     }
+    if (name == "drop-once-after-bytes") {
+        auto n = number<std::uint64_t>("--fail drop-once-after-bytes", value);
+        if (!n)
+            return std::unexpected(n.error());
+        f.dropOnceAfterBytes = *n;
+        return {};
+    }
+    if (name == "expire-once") {
+        f.expireOnce = true;
+        return {};
+    }
     if (name == "delay-ms") {
         int ms = 0;
         if (auto s = setInt(ms); !s)
@@ -165,6 +176,9 @@ Channels: m, z, image, media, imagehost. Switches:
   job-fails                   jobs end as failed (image: an error object; imagehost: no url)
   finish-reason=REASON        image: the candidate's finishReason
   stall-after-bytes=N         media: send N bytes of the body, then stay silent
+  drop-once-after-bytes=N     media: the next video answer closes after N body bytes
+  expire-once                 media: the next video request answers 403 and the addresses
+                              handed out so far expire; the next job query gives a fresh one
   delay-ms=N                  every answer of the channel waits N milliseconds
 )";
 }

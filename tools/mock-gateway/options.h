@@ -54,6 +54,12 @@ struct Failures {
     std::string finishReason;
     // Media: send the head and this many body bytes, then stay silent.
     std::optional<std::uint64_t> stallAfterBytes;
+    // Media: the next video answer sends this many body bytes and closes the connection; the
+    // answers after it are whole again.
+    std::optional<std::uint64_t> dropOnceAfterBytes;
+    // Media: the next video request answers 403 and every video address handed out so far stays
+    // expired; the next query of a finished job hands out a fresh one.
+    bool expireOnce = false;
     // Every answer of the channel is held back this long.
     std::chrono::milliseconds delay{0};
 };

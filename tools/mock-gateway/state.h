@@ -17,6 +17,8 @@ struct State {
     JobBook zJobs;
     std::map<std::string, std::string, std::less<>> uploads; // hosted name -> bytes
     std::string baseUrl;                                     // "http://127.0.0.1:<port>"
+    // Video addresses carry it once it is above zero; older ones answer 403 (expired links).
+    int mediaGeneration = 0;
 
     Failures& failuresOf(Channel channel) { return failures[std::size_t(channel)]; }
     Finish finish() const { return {options.finishAfterPolls, options.finishAfter}; }
@@ -24,7 +26,10 @@ struct State {
     // Where a finished job's media are served.
     std::string videoUrl(const std::string& jobId) const {
         const char* route = options.largeVideoBytes > 0 ? "/media/large/" : "/media/video/";
-        return baseUrl + route + jobId + ".mp4";
+        std::string url = baseUrl + route + jobId + ".mp4";
+        if (mediaGeneration > 0)
+            url += "?g=" + std::to_string(mediaGeneration);
+        return url;
     }
     std::string thumbnailUrl(const std::string& jobId) const {
         return baseUrl + "/media/thumb/" + jobId + ".jpg";

@@ -1,8 +1,11 @@
 #include "queue/handlers/download_handler.h"
 
 #include "config/config_store.h"
+#include "config/paths.h"
 #include "eventbus/channel_bus.h"
 #include "model/status.h"
+#include "provider/registry.h"
+#include "queue/handlers/file_move.h"
 #include "queue/handlers/file_naming.h"
 #include "queue/handlers/leftover_parts.h"
 #include "queue/handlers/task_update_message.h"
@@ -12,16 +15,42 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+
 namespace reelvane::queue::handlers {
 
 namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kPartialSuffix = ".video";
+
 // A failure here shows up as a failed file creation right after.
-void makeFolder(const std::string& dir) {
+void makeFolder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
+}
+
+bool pauseFor(std::stop_token token, std::chrono::milliseconds delay) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, token, delay, [] { return false; });
+    return !token.stop_requested();
+}
+
+// "10 秒", "1 分钟", "5 分钟": how the retry pause reads in the task's error text.
+std::string pauseText(std::chrono::milliseconds delay) {
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(delay).count();
+    if (secs >= 60 && secs % 60 == 0)
+        return fmt::format("{} 分钟", secs / 60);
+    if (secs >= 1)
+        return fmt::format("{} 秒", secs);
+    return fmt::format("{} 毫秒", delay.count());
+}
+
+bool linkExpired(long status) {
+    return status == 403 || status == 404;
 }
 
 } // namespace
@@ -29,15 +58,21 @@ void makeFolder(const std::string& dir) {
 DownloadHandler::DownloadHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
                                  std::shared_ptr<eventbus::ChannelBus> eventBus,
                                  std::shared_ptr<config::ConfigStore> cfg,
-                                 std::chrono::milliseconds transferLimit)
+                                 std::shared_ptr<provider::Registry> registry,
+                                 DownloadOptions options)
     : taskRepo_(std::move(taskRepo)), eventBus_(std::move(eventBus)), cfg_(std::move(cfg)),
-      client_({httputil::WithTimeout(transferLimit), httputil::WithMaxRetries(0)}) {}
+      registry_(std::move(registry)), options_(std::move(options)),
+      partialDir_(options_.partialDir.empty() ? fs::path(config::GetExeDir()) / "partial"
+                                              : options_.partialDir),
+      client_({httputil::WithTimeout(options_.transferLimit), httputil::WithMaxRetries(0),
+               httputil::WithStallTimeout(options_.stallTimeout)}) {}
 
 Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payloadBytes) {
     auto payload = decodeDownloadPayload(payloadBytes);
     if (!payload)
         return fail(payload.error());
     const std::string& id = payload->TaskID;
+    std::call_once(cleaned_, [this] { cleanStalePartials(); });
 
     auto task = taskRepo_->GetByID(id);
     if (!task) {
@@ -57,6 +92,17 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
         log::debug("任务已结束", {{"taskId", id}});
         return {};
     }
+    // Two jobs on one partial file would mix their bytes; the one already running finishes it.
+    if (!claim(id)) {
+        log::debug("下载进行中", {{"taskId", id}});
+        return {};
+    }
+    struct Release {
+        DownloadHandler* self;
+        const std::string& id;
+        ~Release() { self->release(id); }
+    } releaseOnExit{this, id};
+
     (void)taskRepo_->Update(id, {{"download_status", model::DownloadStatus::Downloading}});
 
     const auto cfg = cfg_->snapshot();
@@ -68,16 +114,14 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
         fs::path(cfg->VideoDir) /
         (baseName + getExtension(*task->VideoURL, {".mp4", ".mov", ".webm"}, ".mp4"));
     removeLeftoverParts(videoPath);
-    if (auto st = downloadFile(token, *task->VideoURL, videoPath); !st) {
-        if (st.error().kind == Error::Kind::Cancelled) {
-            log::warn("下载已中断", {{"taskId", id}});
-            (void)taskRepo_->Update(id, {{"download_status", model::DownloadStatus::Pending}});
-            return {};
-        }
-        log::error("下载视频失败", {{"taskId", id}, {"error", st.error()}});
-        (void)taskRepo_->Update(id,
-                                {{"download_status", model::DownloadStatus::Failed},
-                                 {"error_message", fmt::format("下载失败: {}", st.error().text)}});
+    switch (downloadVideo(token, *task, videoPath)) {
+    case Outcome::Stored:
+        break;
+    case Outcome::Stopped:
+        log::warn("下载已中断", {{"taskId", id}});
+        (void)taskRepo_->Update(id, {{"download_status", model::DownloadStatus::Pending}});
+        return {};
+    case Outcome::Failed:
         return {};
     }
 
@@ -104,7 +148,100 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
     log::info("下载完成", {{"taskId", id}, {"videoPath", videoPath.string()}});
     if (auto fresh = taskRepo_->GetByID(id))
         publishTaskUpdate(*fresh);
+    cleanStalePartials();
     return {};
+}
+
+DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, model::Task& task,
+                                                        const fs::path& videoPath) {
+    const std::string& id = task.ID;
+    makeFolder(partialDir_);
+    const fs::path partial = partialDir_ / (id + std::string(kPartialSuffix));
+    std::string url = *task.VideoURL;
+    bool refreshed = false;
+    std::size_t retries = 0;
+
+    while (true) {
+        auto fetched = httputil::fetchPartial(client_, token, url, partial);
+        if (fetched) {
+            if (auto st = moveIntoPlace(partial, videoPath); !st) {
+                fetched = std::unexpected(httputil::FetchFailure{st.error(), false, 0});
+            } else {
+                httputil::removePartial(partial);
+                return Outcome::Stored;
+            }
+        }
+        const httputil::FetchFailure& failure = fetched.error();
+        if (failure.error.kind == Error::Kind::Cancelled || token.stop_requested())
+            return Outcome::Stopped;
+
+        if (linkExpired(failure.status) && !refreshed) {
+            refreshed = true;
+            if (auto fresh = freshVideoURL(token, task, url)) {
+                log::info("视频地址已更新", {{"taskId", id}});
+                url = *fresh;
+                continue;
+            }
+            if (token.stop_requested())
+                return Outcome::Stopped;
+        }
+
+        if (failure.transient && retries < options_.retryDelays.size()) {
+            const auto delay = options_.retryDelays[retries++];
+            log::warn("下载中断，稍后重试",
+                      {{"taskId", id}, {"error", failure.error}, {"count", int(retries)}});
+            (void)taskRepo_->Update(
+                id,
+                {{"error_message", fmt::format("下载中断: {} ({} 后第 {} 次重试)",
+                                               failure.error.text, pauseText(delay), retries)}});
+            if (!pauseFor(token, delay))
+                return Outcome::Stopped;
+            continue;
+        }
+
+        // What cannot be continued later is not worth keeping.
+        if (!failure.transient)
+            httputil::removePartial(partial);
+        log::error("下载视频失败", {{"taskId", id}, {"error", failure.error}});
+        (void)taskRepo_->Update(
+            id, {{"download_status", model::DownloadStatus::Failed},
+                 {"error_message", fmt::format("下载失败: {}", failure.error.text)}});
+        return Outcome::Failed;
+    }
+}
+
+std::optional<std::string> DownloadHandler::freshVideoURL(std::stop_token token,
+                                                          const model::Task& task,
+                                                          const std::string& current) {
+    if (!registry_ || !task.ExternalTaskID || task.ExternalTaskID->empty() || !task.Provider)
+        return std::nullopt;
+    const auto prov = registry_->Get(task.Provider->Name);
+    if (!prov)
+        return std::nullopt;
+    const auto result = prov->Poll(token, *task.ExternalTaskID);
+    if (!result || result->Status != provider::StatusCompleted || result->VideoURL.empty() ||
+        result->VideoURL == current)
+        return std::nullopt;
+    repository::TaskColumns columns{{"video_url", result->VideoURL}};
+    if (!result->ThumbnailURL.empty())
+        columns.emplace("thumbnail_url", result->ThumbnailURL);
+    (void)taskRepo_->Update(task.ID, columns);
+    return result->VideoURL;
+}
+
+void DownloadHandler::cleanStalePartials() {
+    std::error_code ec;
+    for (fs::directory_iterator it(partialDir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string taskId = name.substr(0, name.find('.'));
+        if (taskId.empty())
+            continue;
+        const auto task = taskRepo_->GetByID(taskId);
+        if (!task && task.error().isNotFound()) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 Status DownloadHandler::downloadFile(std::stop_token token, const std::string& url,
@@ -120,12 +257,24 @@ void DownloadHandler::publishTaskUpdate(const model::Task& task) {
         eventBus_->Publish(encodeTaskUpdate(task));
 }
 
+bool DownloadHandler::claim(const std::string& taskId) {
+    std::lock_guard lock(activeMutex_);
+    return active_.insert(taskId).second;
+}
+
+void DownloadHandler::release(const std::string& taskId) {
+    std::lock_guard lock(activeMutex_);
+    active_.erase(taskId);
+}
+
 std::shared_ptr<DownloadHandler>
 NewDownloadHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
                    std::shared_ptr<eventbus::ChannelBus> eventBus,
-                   std::shared_ptr<config::ConfigStore> cfg) {
+                   std::shared_ptr<config::ConfigStore> cfg,
+                   std::shared_ptr<provider::Registry> registry, DownloadOptions options) {
     return std::make_shared<DownloadHandler>(std::move(taskRepo), std::move(eventBus),
-                                             std::move(cfg));
+                                             std::move(cfg), std::move(registry),
+                                             std::move(options));
 }
 
 } // namespace reelvane::queue::handlers

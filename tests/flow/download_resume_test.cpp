@@ -1,0 +1,191 @@
+// Downloads that meet trouble on the media host: retried, resumed, refreshed, never half-served.
+
+#include "testsupport/components_fixture.h"
+
+#include "config/config_store.h"
+#include "mock-gateway/fixtures.h"
+#include "model/status.h"
+#include "queue/handlers/download_handler.h"
+#include "queue/handlers/poll_handler.h"
+#include "queue/payload.h"
+#include "repository/task_repository.h"
+#include "service/task_service.h"
+
+#include <future>
+
+using namespace reelvane;
+using namespace reelvane::testutil;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using mockgateway::Channel;
+
+namespace {
+
+std::vector<std::string> names(const fs::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+class DownloadResume : public ComponentsFixture {
+protected:
+    void SetUp() override {
+        ComponentsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        app::ComponentOptions options;
+        options.download = {.transferLimit = 10s,
+                            .stallTimeout = 1s,
+                            .retryDelays = {20ms, 20ms, 20ms},
+                            .partialDir = *dir_ / "partial"};
+        buildProgram(mockSettings(), options);
+    }
+
+    fs::path videoDir() const { return settings().VideoDir; }
+    fs::path partialDir() const { return *dir_ / "partial"; }
+
+    // A completed task whose video lies on the mock's media host.
+    std::string completedTask(const std::string& externalId) {
+        model::Task task;
+        task.APIKey = "key-1";
+        task.ProviderID = "p";
+        task.ModelID = "m";
+        task.Prompt = "雪地";
+        task.Status = model::TaskStatus::Completed;
+        task.ExternalTaskID = externalId;
+        task.VideoURL = mock_->baseUrl() + "/media/video/" + externalId + ".mp4";
+        EXPECT_TRUE(c_.taskRepo->Create(task));
+        return task.ID;
+    }
+
+    void download(const std::string& id, std::stop_token token = {}) {
+        ASSERT_TRUE(c_.downloadHandler->ProcessTask(
+            token, queue::encodePayload(queue::DownloadPayload{id})));
+    }
+
+    model::Task readTask(const std::string& id) { return c_.taskRepo->GetByID(id).value(); }
+};
+
+TEST_F(DownloadResume, TransientTroubleIsRetriedAndOtherTroubleIsNot) {
+    struct Case {
+        const char* name;
+        mockgateway::Failures media;
+        bool stored;
+        std::string error; // the task's error text when not stored
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"connection dropped mid-body", {.dropOnceAfterBytes = 1000}, true, "", 2},
+        {"server errors for a while", {.serverErrors = 2}, true, "", 3},
+        {"server errors all along", {.serverErrors = 10}, false, "下载失败: HTTP 503", 4},
+        {"rate limited all along",
+         {.serverErrors = 10, .serverErrorStatus = 429},
+         false,
+         "下载失败: HTTP 429",
+         4},
+        {"refused, no fresh address to be had",
+         {.rejectStatus = 403},
+         false,
+         "下载失败: HTTP 403",
+         1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mock_->clearFailures();
+        mock_->setFailures(Channel::Media, c.media);
+        const std::size_t before = mock_->requests(Channel::Media).size();
+        const std::string id = completedTask("ext-" + std::to_string(++n));
+        download(id);
+
+        const model::Task t = readTask(id);
+        const auto reqs = mock_->requests(Channel::Media);
+        EXPECT_EQ(reqs.size() - before, c.requests);
+        if (c.stored) {
+            EXPECT_EQ(t.DownloadStatus, model::DownloadStatus::Completed);
+            ASSERT_TRUE(t.LocalVideoPath);
+            EXPECT_TRUE(readFile(*t.LocalVideoPath) == mockgateway::sampleVideo());
+            EXPECT_EQ(fs::path(*t.LocalVideoPath).parent_path(), videoDir());
+        } else {
+            EXPECT_EQ(t.DownloadStatus, model::DownloadStatus::Failed);
+            EXPECT_EQ(t.ErrorMessage.value_or(""), c.error);
+        }
+        EXPECT_TRUE(names(partialDir()).empty()) << ::testing::PrintToString(names(partialDir()));
+    }
+    // A resumed download asked only for what it lacked.
+    const auto all = mock_->requests(Channel::Media);
+    EXPECT_EQ(all[1].header("Range"), "bytes=1000-");
+    EXPECT_EQ(all[1].header("If-Range"), "\"sample-video\"");
+    // Only finished videos ever reached the served folder.
+    for (const auto& name : names(videoDir()))
+        EXPECT_TRUE(name.ends_with(".mp4") && !name.starts_with(".")) << name;
+    EXPECT_EQ(names(videoDir()).size(), 2u);
+}
+
+TEST_F(DownloadResume, AStoppedDownloadKeepsItsPartOutOfSightAndTheNextJobContinuesIt) {
+    mock_->setFailures(Channel::Media, {.stallAfterBytes = 1000});
+    const std::string id = completedTask("ext-stall");
+    std::stop_source stop;
+    auto job = std::async(std::launch::async, [&] { download(id, stop.get_token()); });
+
+    const fs::path partial = partialDir() / (id + ".video");
+    for (int i = 0; i < 500 && (!fs::exists(partial) || fs::file_size(partial) < 1000); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_TRUE(names(videoDir()).empty()) << "half a video in the served folder";
+    stop.request_stop();
+    job.get();
+    EXPECT_EQ(readTask(id).DownloadStatus, model::DownloadStatus::Pending);
+    EXPECT_EQ(fs::file_size(partial), 1000u);
+
+    mock_->clearFailures();
+    download(id);
+    const model::Task t = readTask(id);
+    ASSERT_EQ(t.DownloadStatus, model::DownloadStatus::Completed);
+    EXPECT_TRUE(readFile(*t.LocalVideoPath) == mockgateway::sampleVideo());
+    EXPECT_EQ(mock_->requests(Channel::Media).back().header("Range"), "bytes=1000-");
+    EXPECT_TRUE(names(partialDir()).empty());
+}
+
+TEST_F(DownloadResume, AnExpiredLinkIsReplacedByOneFreshPoll) {
+    service::CreateTaskRequest req;
+    req.Provider = "sora2z";
+    req.Model = "sora-2-all";
+    req.Prompt = "雪地";
+    req.Duration = 10;
+    req.AspectRatio = "16:9";
+    const auto submitted = c_.taskService->Submit({}, "key-1", req);
+    ASSERT_TRUE(submitted.Success) << submitted.Error;
+    const std::string id = submitted.TaskID;
+    const auto poll = queue::encodePayload(queue::PollPayload{id});
+    for (int i = 0; i < 5 && readTask(id).Status != model::TaskStatus::Completed; ++i)
+        ASSERT_TRUE(c_.pollHandler->ProcessTask({}, poll));
+    const std::string oldUrl = readTask(id).VideoURL.value_or("");
+    ASSERT_FALSE(oldUrl.empty());
+
+    mock_->setFailures(Channel::Media, {.expireOnce = true});
+    const std::size_t queries = mock_->requests(Channel::Z).size();
+    download(id);
+
+    const model::Task t = readTask(id);
+    ASSERT_EQ(t.DownloadStatus, model::DownloadStatus::Completed) << t.ErrorMessage.value_or("");
+    EXPECT_TRUE(readFile(*t.LocalVideoPath) == mockgateway::sampleVideo());
+    EXPECT_NE(t.VideoURL.value_or(""), oldUrl);
+    EXPECT_EQ(mock_->requests(Channel::Z).size(), queries + 1) << "one fresh poll";
+}
+
+TEST_F(DownloadResume, PartialFilesOfVanishedTasksAreCleanedUp) {
+    fs::create_directories(partialDir());
+    const std::string gone = "0b5f1a2c-3d4e-4f60-8a7b-9c0d1e2f3a4b";
+    writeFile(partialDir() / (gone + ".video"), "old bytes");
+    writeFile(partialDir() / (gone + ".video.meta"), "{}");
+    const std::string id = completedTask("ext-clean");
+    download(id);
+    EXPECT_EQ(readTask(id).DownloadStatus, model::DownloadStatus::Completed);
+    EXPECT_TRUE(names(partialDir()).empty());
+}
