@@ -117,7 +117,8 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    log::init("/dev/null"); // the program's log lines are not what is measured
+    // The program's log lines are not what is measured; the log must be a regular file.
+    (void)log::init((std::filesystem::temp_directory_path() / "reelvane-bench.log").string());
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
     const int connections = argc > 2 ? std::atoi(argv[2]) : 32;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;

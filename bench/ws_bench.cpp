@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,7 +73,8 @@ struct Client {
 } // namespace
 
 int main(int argc, char** argv) {
-    log::init("/dev/null"); // the program's log lines are not what is measured
+    // The program's log lines are not what is measured; the log must be a regular file.
+    (void)log::init((std::filesystem::temp_directory_path() / "reelvane-bench.log").string());
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
     const int clientCount = argc > 2 ? std::atoi(argv[2]) : 50;
     const int rate = argc > 3 ? std::atoi(argv[3]) : 1000;

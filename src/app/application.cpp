@@ -24,7 +24,8 @@ Application::~Application() = default;
 
 void Application::Start() {
     prepareProcess();
-    log::init(config::LogPath());
+    if (auto st = log::init(config::LogPath()); !st)
+        fatalError("日志错误", st.error().text);
     log::info("启动 Reelvane");
     log::info("程序目录", {{"path", config::GetExeDir()}});
 

@@ -1,5 +1,7 @@
 #include "config/file_ops.h"
 
+#include "support/unique_fd.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -36,49 +38,6 @@ bool isDir(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now so a failed close can be reported.
-    int close() {
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
-
-Status writeAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(Error(std::strerror(errno)));
-        }
-        content.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
-}
-
-// Makes a finished rename survive a power loss; the file itself is already complete either way.
-void syncFolder(const std::string& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 Status mkdirAll(const std::string& dir, mode_t mode) {
@@ -106,7 +65,7 @@ Status mkdirAll(const std::string& dir, mode_t mode) {
 }
 
 std::expected<std::string, ReadFailure> readWholeFile(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::unexpected(ReadFailure{errno, osError("open", path, errno)});
 
@@ -123,36 +82,6 @@ std::expected<std::string, ReadFailure> readWholeFile(const std::string& path) {
         }
         content.append(buf, static_cast<size_t>(n));
     }
-}
-
-Status replaceFile(const std::string& path, std::string_view content, mode_t mode) {
-    std::string tmp = path + ".tmp-XXXXXX";
-    Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return std::unexpected(osError("open", tmp, errno));
-
-    auto failWith = [&](std::string_view op, int errnum) -> Status {
-        ::unlink(tmp.c_str());
-        return std::unexpected(osError(op, tmp, errnum));
-    };
-
-    if (::fchmod(fd.get(), mode) != 0)
-        return failWith("chmod", errno);
-    if (auto written = writeAll(fd.get(), content); !written) {
-        ::unlink(tmp.c_str());
-        return std::unexpected(written.error().wrap(fmt::format("write {}", tmp)));
-    }
-    if (::fsync(fd.get()) != 0)
-        return failWith("sync", errno);
-    if (fd.close() != 0)
-        return failWith("close", errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int errnum = errno;
-        ::unlink(tmp.c_str());
-        return std::unexpected(osError("rename", path, errnum));
-    }
-    syncFolder(parentOf(path));
-    return {};
 }
 
 } // namespace reelvane::config

@@ -20,8 +20,4 @@ struct ReadFailure {
 
 std::expected<std::string, ReadFailure> readWholeFile(const std::string& path);
 
-// Writes `content` to a temporary file beside `path` with `mode`, flushes it to disk and renames
-// it over `path`: a crash leaves either the old file or the new one, never a part of it.
-Status replaceFile(const std::string& path, std::string_view content, mode_t mode);
-
 } // namespace reelvane::config

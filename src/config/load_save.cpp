@@ -1,6 +1,8 @@
 #include "config/config.h"
 #include "config/file_ops.h"
 #include "config/paths.h"
+#include "support/atomic_file.h"
+#include "support/logger.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -22,6 +24,9 @@ std::string folderOf(const std::string& path) {
 Result<Config> Load() {
     Config cfg = DefaultConfig();
     const std::string path = ConfigPath();
+    // Left by a save that was killed halfway; they may hold the gateway keys.
+    if (const int removed = removeStaleTemporaries(path); removed > 0)
+        log::info("已删除残留的临时配置文件", {{"count", removed}});
 
     auto text = readWholeFile(path);
     if (!text) {

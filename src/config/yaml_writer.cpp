@@ -30,8 +30,17 @@ bool looksLikeNonText(const std::string& s) {
 
 constexpr std::size_t kLongestSimpleKeyBytes = 200;
 
+// CR, NEL, LS and PS: yaml-cpp writes them bare in plain texts (LS and PS even inside quotes),
+// where other YAML readers take them for line breaks or refuse the file.
+bool hasForeignLineBreak(const std::string& s) {
+    return s.find('\r') != std::string::npos || s.find("\u0085") != std::string::npos ||
+           s.find("\u2028") != std::string::npos || s.find("\u2029") != std::string::npos;
+}
+
 void scalar(YAML::Emitter& out, const std::string& value) {
-    if (looksLikeNonText(value))
+    if (hasForeignLineBreak(value))
+        out << YAML::DoubleQuoted << YAML::EscapeNonAscii;
+    else if (looksLikeNonText(value))
         out << YAML::DoubleQuoted;
     out << value;
 }

@@ -1,5 +1,6 @@
 #include "database/provider_rows.h"
 
+#include "database/column_codec.h"
 #include "database/column_list.h"
 #include "database/row_reader.h"
 
@@ -56,7 +57,7 @@ Status insertProvider(Connection& conn, model::Provider& p) {
         .bindText(4, p.Description)
         .bindText(5, p.Type)
         .bindInt(6, p.Enabled)
-        .bind(7, model::encodeJSONB(p.Config))
+        .bind(7, encodeJSONB(p.Config))
         .bind(8, p.CreatedAt)
         .bind(9, p.UpdatedAt);
     return st->run();
@@ -79,7 +80,7 @@ Status insertModel(Connection& conn, model::Model& m) {
         .bindText(4, m.DisplayName)
         .bindText(5, m.Description)
         .bindInt(6, m.IsDefault)
-        .bind(7, model::encodeJSONB(m.Config))
+        .bind(7, encodeJSONB(m.Config))
         .bind(8, m.CreatedAt)
         .bind(9, m.UpdatedAt);
     return st->run();
@@ -94,7 +95,7 @@ Result<model::Provider> readProvider(const Statement& st, int first) {
     p.Description = r.text();
     p.Type = r.text();
     p.Enabled = r.boolean();
-    p.Config = r.decoded(model::decodeJSONB);
+    p.Config = r.decoded(decodeJSONB);
     p.CreatedAt = r.time();
     p.UpdatedAt = r.time();
     if (auto s = r.status(); !s)
@@ -111,7 +112,7 @@ Result<model::Model> readModel(const Statement& st, int first) {
     m.DisplayName = r.text();
     m.Description = r.text();
     m.IsDefault = r.boolean();
-    m.Config = r.decoded(model::decodeJSONB);
+    m.Config = r.decoded(decodeJSONB);
     m.CreatedAt = r.time();
     m.UpdatedAt = r.time();
     if (auto s = r.status(); !s)

@@ -1,5 +1,6 @@
 #include "database/task_rows.h"
 
+#include "database/column_codec.h"
 #include "database/column_list.h"
 #include "database/row_reader.h"
 
@@ -88,8 +89,8 @@ Status insertTask(Connection& conn, model::Task& t) {
         t.Prompt,
         t.Duration,
         t.AspectRatio,
-        model::encodeStringArray(t.ImageURLs),
-        model::encodeStringArray(t.LocalImageURLs),
+        encodeStringArray(t.ImageURLs),
+        encodeStringArray(t.LocalImageURLs),
         t.Watermark,
         t.Thumbnail,
         t.Private,
@@ -128,8 +129,8 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.Prompt = r.text();
     t.Duration = r.integer();
     t.AspectRatio = r.text();
-    t.ImageURLs = r.decoded(model::decodeStringArray);
-    t.LocalImageURLs = r.decoded(model::decodeStringArray);
+    t.ImageURLs = r.decoded(decodeStringArray);
+    t.LocalImageURLs = r.decoded(decodeStringArray);
     t.Watermark = r.boolean();
     t.Thumbnail = r.boolean();
     t.Private = r.boolean();

@@ -81,6 +81,14 @@ Result<MultipartBody> buildMultipart(const std::vector<FormField>& fields,
 
     MultipartBody out;
     std::string& body = out.body;
+    // Room for the payloads and their headers up front, so large files are never moved again.
+    std::size_t payload = 0;
+    for (const auto& f : fields)
+        payload += f.value.size() + f.name.size() + 128;
+    for (const auto& f : files)
+        payload +=
+            f.data.size() + f.fieldName.size() + f.fileName.size() + f.contentType.size() + 192;
+    body.reserve(payload + 2 * boundary.size() + 16);
     const std::string delimiter = "--" + boundary;
     bool first = true;
     auto startPart = [&] {

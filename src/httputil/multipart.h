@@ -3,6 +3,7 @@
 #include "support/error.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace reelvane::httputil {
@@ -13,12 +14,13 @@ struct FormField {
     std::string value;
 };
 
-// A file part; an empty content type is sent as "application/octet-stream".
+// A file part; an empty content type is sent as "application/octet-stream". `data` is a view: the
+// bytes must outlive the building of the body, which copies them once.
 struct FormFile {
     std::string fieldName;
     std::string fileName;
     std::string contentType;
-    std::string data;
+    std::string_view data;
 };
 
 struct MultipartBody {

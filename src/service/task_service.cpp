@@ -164,6 +164,9 @@ BatchSubmitResult TaskService::SubmitBatch(std::stop_token token, std::string_vi
     batch.Total = int(reqs.size());
     batch.Results.reserve(reqs.size());
     for (const auto& req : reqs) {
+        // Nobody is left to learn about the rest: create none of them.
+        if (token.stop_requested())
+            break;
         CreateTaskRequest copy = req;
         batch.Results.push_back(Submit(token, apiKey, copy));
         ++(batch.Results.back().Success ? batch.SuccessCount : batch.FailedCount);

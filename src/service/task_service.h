@@ -92,7 +92,8 @@ public:
 
     // Writes the defaults (duration 10, ratio "16:9") into `req` once it has passed validation.
     SubmitResult Submit(std::stop_token token, std::string_view apiKey, CreateTaskRequest& req);
-    // Each request in order, on this thread; one failure never stops the others.
+    // Each request in order, on this thread; one failure never stops the others. Once `token`
+    // is stopped (the caller has gone) no further request is created; `Total` still counts all.
     BatchSubmitResult SubmitBatch(std::stop_token token, std::string_view apiKey,
                                   const std::vector<CreateTaskRequest>& reqs);
     Result<ListResult> List(std::stop_token token, std::string_view apiKey, const ListQuery& query);

@@ -1,6 +1,7 @@
 // Decoding and checking of request bodies and queries, with the exact texts clients receive.
 
 #include "api/binding/create_task.h"
+#include "api/binding/json_body.h"
 #include "api/binding/list_query.h"
 #include "api/binding/settings_update.h"
 #include "api/http_types.h"
@@ -158,6 +159,63 @@ TEST(CreateTaskBatchBinding, ShapesOfTheList) {
         ASSERT_FALSE(r) << c.body;
         EXPECT_EQ(r.error().text, c.error) << c.body;
     }
+}
+
+std::string batchOf(const std::string& element, int n) {
+    std::string body = "[";
+    for (int i = 0; i < n; ++i)
+        body += (i ? "," : "") + element;
+    return body + "]";
+}
+
+TEST(CreateTaskBatchBinding, AtMostAThousandRequests) {
+    const std::string ok = withPrompt("ok");
+    auto full = bindCreateTaskBatch(batchOf(ok, 1000));
+    ASSERT_TRUE(full) << full.error().text;
+    EXPECT_EQ(full->size(), 1000u);
+
+    // Refused on the count alone: neither the broken rules nor the type errors of the elements
+    // are looked at.
+    for (const auto& body : {batchOf(ok, 1001), batchOf("{}", 300'000), batchOf("7", 1001)}) {
+        auto r = bindCreateTaskBatch(body);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text, "批量任务最多 1000 个");
+    }
+}
+
+TEST(CreateTaskBatchBinding, ShowsTheFirstHundredFailuresAndCountsTheRest) {
+    const std::string noPrompt = R"({"provider":"sora2m","model":"sora-2"})";
+    auto r = bindCreateTaskBatch(batchOf(noPrompt, 250));
+    ASSERT_FALSE(r);
+    std::string want;
+    for (int i = 0; i < 100; ++i)
+        want += "[" + std::to_string(i) + "]: " + rule("Prompt", "required") + "\n";
+    EXPECT_EQ(r.error().text, want + "…另有 150 个错误");
+
+    auto hundred = bindCreateTaskBatch(batchOf(noPrompt, 100));
+    ASSERT_FALSE(hundred);
+    EXPECT_EQ(hundred.error().text, want.substr(0, want.size() - 1));
+}
+
+TEST(JsonBody, BoundsDepthAndValueCountBeforeBuilding) {
+    EXPECT_TRUE(parseJsonBody(repeat("[", 64) + repeat("]", 64)));
+    auto deep = parseJsonBody(repeat("[", 65) + repeat("]", 65));
+    ASSERT_FALSE(deep);
+    EXPECT_TRUE(deep.error().text.starts_with("invalid JSON at byte 64: ")) << deep.error().text;
+
+    EXPECT_TRUE(parseJsonBody(batchOf("1", 99'999)));
+    auto many = parseJsonBody(batchOf("1", 100'000));
+    ASSERT_FALSE(many);
+    EXPECT_EQ(many.error().text, "JSON 内容过多: 最多 100000 个值");
+
+    // A syntax error is found by the first pass, whatever the shape check would say.
+    auto broken = parseJsonBody("[1,2,]", [](const JsonShape&) -> Status { return fail("x"); });
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().text, "invalid JSON at byte 5: syntax error");
+    auto shaped = parseJsonBody(R"([[1,2],{"a":[3]},"s"] )", [](const JsonShape& s) -> Status {
+        return fail(std::to_string(s.values) + "/" + std::to_string(s.topItems));
+    });
+    EXPECT_EQ(shaped.error().text, "8/3");
 }
 
 TEST(ListQueryBinding, DefaultsEmptiesAndNumbers) {

@@ -5,6 +5,7 @@
 #include "api/handler/settings_handler.h"
 #include "config/config_store.h"
 #include "config/paths.h"
+#include "support/utf8.h"
 
 #include <boost/json.hpp>
 
@@ -64,15 +65,25 @@ TEST(KeyMasking, ShowsAtMostTheEndsOfLongKeys) {
         {"a", "****"},
         {"12345678", "****"},
         {"123456789", "1234****6789"},
+        {"sk-0123456789", "sk-0****6789"},
         {"sk-0123456789abcdefXYZ", "sk-0****fXYZ"},
+        {"sk-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789wxy", "sk-A****9wxy"},
+        // Characters, not bytes, are counted and kept.
+        {"密钥一二三四五六", "****"},
+        {"密钥一二三四五六七", "密钥一二****四五六七"},
+        {"sk-密0123456789ab钥xyz", "sk-密****钥xyz"},
+        {"abc\u00e9defgh\U0001F600ij", "abc\u00e9****h\U0001F600ij"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(api::handler::maskAPIKey(c.key), c.masked) << c.key;
+        const auto masked = api::handler::maskAPIKey(c.key);
+        EXPECT_EQ(masked, c.masked) << c.key;
+        EXPECT_TRUE(utf8::isValid(masked)) << c.key;
         if (!c.key.empty()) {
-            EXPECT_TRUE(api::handler::isMasked(api::handler::maskAPIKey(c.key))) << c.key;
+            EXPECT_TRUE(api::handler::isMasked(masked)) << c.key;
         }
     }
-    for (const char* plain : {"abc", "abcdefgh", "abc****", "ab****cdef", "sk-new-key-0123"})
+    for (const char* plain :
+         {"abc", "abcdefgh", "abc****", "ab****cdef", "sk-new-key-0123", "密钥****abcd"})
         EXPECT_FALSE(api::handler::isMasked(plain)) << plain;
 }
 
@@ -153,6 +164,24 @@ TEST_F(SettingsRoutes, EmptyAndNonPositiveValuesKeepTheStoredOnes) {
     EXPECT_EQ(written().ServerPort, 9191);
     EXPECT_EQ(written().PollIntervalSec, 5);
     EXPECT_EQ(written().VideoDir, "./clips") << "stored as given, resolved at the next start";
+}
+
+TEST_F(SettingsRoutes, APortAboveTheRangeIsRefusedAndNothingIsSaved) {
+    start();
+    const auto before = settings();
+    const auto file = readFile(config::ConfigPath());
+    for (const char* body :
+         {R"({"serverPort":65536})",
+          R"({"mKey":"sk-new-key-0123456","serverPort":70000,"videoDir":"x"})"}) {
+        auto res = save(body);
+        EXPECT_EQ(res.status, 400) << body;
+        EXPECT_TRUE(bodyJson(res).at("error").as_string().starts_with("端口号无效")) << res.body;
+    }
+    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(readFile(config::ConfigPath()), file);
+
+    ASSERT_EQ(save(R"({"serverPort":65535})").status, 200);
+    EXPECT_EQ(written().ServerPort, 65535);
 }
 
 TEST_F(SettingsRoutes, ProviderEntriesAreReplacedWholeAndNeverRemoved) {

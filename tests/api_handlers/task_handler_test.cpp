@@ -6,12 +6,14 @@
 #include "api/handler/task_handler.h"
 #include "config/config_store.h"
 #include "model/status.h"
+#include "provider/provider.h"
 #include "provider/registry.h"
 #include "repository/task_repository.h"
 
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <stop_token>
 
 using namespace reelvane;
 using namespace reelvane::testutil;
@@ -185,6 +187,66 @@ TEST_F(TaskRoutes, BatchesAnswerEveryResultInOrder) {
     EXPECT_EQ(v.at("failedCount").as_int64(), 1);
     EXPECT_EQ(v.at("results").at(1).at("error").as_string(), "不支持的渠道: nope");
     EXPECT_EQ(listTotal(kKeyA), 2);
+}
+
+TEST_F(TaskRoutes, OversizedBatchesAreRefusedWhole) {
+    start();
+    std::string body = "[" + kSora2m;
+    for (int i = 0; i < 1000; ++i)
+        body += "," + kSora2m;
+    auto req = makeRequest(body + "]", kKeyA);
+    auto res = tasks_->SubmitBatch(req);
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(res.body, R"({"success":false,"error":"批量任务最多 1000 个"})");
+    EXPECT_EQ(listTotal(kKeyA), 0);
+    EXPECT_TRUE(mock_->requests(mockgateway::Channel::M).empty());
+}
+
+namespace {
+
+// Passes submissions on to the real provider and stops the request's token after `n` of them,
+// as the server does when the caller disconnects.
+class StopAfter : public provider::Provider {
+public:
+    StopAfter(std::shared_ptr<provider::Provider> inner, std::stop_source& caller, int n)
+        : inner_(std::move(inner)), caller_(caller), left_(n) {}
+    std::string DisplayName() const override { return inner_->DisplayName(); }
+    std::string Name() const override { return inner_->Name(); }
+    provider::ProviderType Type() const override { return inner_->Type(); }
+    provider::ValidationResult ValidateParams(const provider::SubmitParams& p) const override {
+        return inner_->ValidateParams(p);
+    }
+    Result<provider::PollResult> Poll(std::stop_token t, const std::string& id) const override {
+        return inner_->Poll(t, id);
+    }
+    Result<provider::SubmitResult> Submit(std::stop_token t,
+                                          const provider::SubmitParams& p) const override {
+        auto r = inner_->Submit(t, p);
+        if (--left_ == 0)
+            caller_.request_stop();
+        return r;
+    }
+
+private:
+    std::shared_ptr<provider::Provider> inner_;
+    std::stop_source& caller_;
+    mutable int left_;
+};
+
+} // namespace
+
+TEST_F(TaskRoutes, ABatchWhoseCallerLeftCreatesNothingMore) {
+    start();
+    std::stop_source caller;
+    c_.registry->Register(std::make_shared<StopAfter>(c_.registry->Get("sora2m"), caller, 2));
+    std::string body = "[" + kSora2m;
+    for (int i = 0; i < 9; ++i)
+        body += "," + kSora2m;
+    auto req = makeRequest(body + "]", kKeyA);
+    req.token = caller.get_token();
+    (void)tasks_->SubmitBatch(req);
+    EXPECT_EQ(listTotal(kKeyA), 2);
+    EXPECT_EQ(mock_->requests(mockgateway::Channel::M).size(), 2u);
 }
 
 TEST_F(TaskRoutes, ListPagesAndReportsTheQueryAsGiven) {

@@ -110,6 +110,27 @@ TEST_F(ConfigFile, OnlyServerPortInTheFile) {
     EXPECT_EQ(readFile(tmp / "config.yaml"), "server_port: 9090\n");
 }
 
+TEST_F(ConfigFile, LoadRemovesTemporaryFilesLeftByAKilledSave) {
+    writeFile(tmp / "config.yaml", "m_key: kept\n");
+    for (const char* name : {"config.yaml.tmp-a1B2c3", "config.yaml.tmp-ZZZZZZ"})
+        writeFile(tmp / name, "m_key: secret\n");
+    // Near misses, and a folder of a matching name, are not ours.
+    const std::vector<std::string> others = {"config.yaml.tmp-abc", "config.yaml.tmp-abcdefg",
+                                             "config.yaml.tmp-ab.def", "other.yaml.tmp-a1B2c3",
+                                             "xconfig.yaml.tmp-a1B2c3"};
+    for (const auto& name : others)
+        writeFile(tmp / name, "");
+    fs::create_directory(tmp / "config.yaml.tmp-dir123");
+
+    auto cfg = Load();
+    ASSERT_TRUE(cfg.has_value()) << cfg.error().text;
+    EXPECT_EQ(cfg->MKey, "kept");
+    auto want = others;
+    want.insert(want.end(), {"config.yaml", "config.yaml.tmp-dir123"});
+    std::ranges::sort(want);
+    EXPECT_EQ(entriesOf(tmp.path()), want);
+}
+
 TEST_F(ConfigFile, BrokenFileFailsWithTheParserTextAndIsLeftAlone) {
     const std::string broken = "server_port: 8080\n\tpoll_interval_sec: 5\n";
     writeFile(tmp / "config.yaml", broken);

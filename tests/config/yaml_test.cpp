@@ -196,6 +196,24 @@ TEST(ConfigYaml, LongProviderNamesSurviveARoundTrip) {
     }
 }
 
+// Line breaks that yaml-cpp writes bare but other YAML readers see as breaks (or refuse): the
+// file must hold them only escaped inside double quotes.
+TEST(ConfigYaml, ForeignLineBreaksAreQuotedAndEscaped) {
+    const std::string breaks[] = {"\r", "\u0085", "\u2028", "\u2029"};
+    for (const auto& br : breaks) {
+        Config cfg = DefaultConfig();
+        cfg.MKey = "key" + br + "end";
+        cfg.LLMBaseURL = br;
+        cfg.VideoDir = "/视频" + br + "/a";
+        cfg.AllowedOrigins = {"http://a" + br};
+        (*cfg.Providers)["p" + br] = ProviderConfig{.DisplayName = "名" + br};
+        const std::string yaml = toYaml(cfg);
+        EXPECT_EQ(yaml.find(br), std::string::npos) << yaml;
+        EXPECT_NE(yaml.find("m_key: \"key\\"), std::string::npos) << yaml;
+        EXPECT_EQ(parse(yaml), cfg);
+    }
+}
+
 struct MergeCase {
     const char* name;
     const char* yaml;

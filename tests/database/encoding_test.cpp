@@ -1,5 +1,4 @@
-#include "model/jsonb.h"
-#include "model/string_array.h"
+#include "database/column_codec.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -22,10 +21,11 @@ std::string parserText(std::string_view text) {
 } // namespace
 
 TEST(StringArray, Encoding) {
-    EXPECT_EQ(model::encodeStringArray(std::nullopt), Value("[]"));
-    EXPECT_EQ(model::encodeStringArray(List{}), Value("[]"));
-    EXPECT_EQ(model::encodeStringArray(List{"a", "b"}), Value(Bytes{R"(["a","b"])"}));
-    EXPECT_EQ(model::encodeStringArray(List{"引号\"", "/x"}), Value(Bytes{R"(["引号\"","/x"])"}));
+    EXPECT_EQ(database::encodeStringArray(std::nullopt), Value("[]"));
+    EXPECT_EQ(database::encodeStringArray(List{}), Value("[]"));
+    EXPECT_EQ(database::encodeStringArray(List{"a", "b"}), Value(Bytes{R"(["a","b"])"}));
+    EXPECT_EQ(database::encodeStringArray(List{"引号\"", "/x"}),
+              Value(Bytes{R"(["引号\"","/x"])"}));
 }
 
 TEST(StringArray, Decoding) {
@@ -51,7 +51,7 @@ TEST(StringArray, Decoding) {
         {ColumnKind::Text, "[1]", std::nullopt, "cannot read a JSON int64 as a text"},
     };
     for (const auto& c : cases) {
-        auto got = model::decodeStringArray(c.kind, c.data);
+        auto got = database::decodeStringArray(c.kind, c.data);
         if (c.error.empty()) {
             ASSERT_TRUE(got) << c.data << ": " << got.error().text;
             EXPECT_EQ(*got, c.want) << c.data;
@@ -64,8 +64,8 @@ TEST(StringArray, Decoding) {
 }
 
 TEST(JSONB, EncodingAndDecoding) {
-    EXPECT_EQ(model::encodeJSONB(std::nullopt), Value());
-    EXPECT_EQ(model::encodeJSONB(boost::json::object{{"a", 1}, {"b", "c"}}),
+    EXPECT_EQ(database::encodeJSONB(std::nullopt), Value());
+    EXPECT_EQ(database::encodeJSONB(boost::json::object{{"a", 1}, {"b", "c"}}),
               Value(Bytes{R"({"a":1,"b":"c"})"}));
 
     struct Case {
@@ -85,7 +85,7 @@ TEST(JSONB, EncodingAndDecoding) {
         {ColumnKind::Text, "[1]", std::nullopt, "cannot read a JSON array as an object"},
     };
     for (const auto& c : cases) {
-        auto got = model::decodeJSONB(c.kind, c.data);
+        auto got = database::decodeJSONB(c.kind, c.data);
         if (!c.error.empty()) {
             ASSERT_FALSE(got) << c.data;
             EXPECT_EQ(got.error().text, c.error) << c.data;

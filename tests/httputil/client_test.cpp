@@ -93,7 +93,8 @@ TEST(HttpClient, PostMultipartSendsFieldsAndFilesUnderItsBoundary) {
     HttpServer server([](const HttpRequest&) { return HttpReply::json(200, R"({"id":"z1"})"); });
     const auto client = NewClient();
     const std::vector<FormField> fields = {{"model", "sora-2"}, {"prompt", "海边 日落"}};
-    const std::vector<FormFile> files = {{"file", "a.png", "", std::string("\x89PNG\0", 5)}};
+    const std::string png("\x89PNG\0", 5);
+    const std::vector<FormFile> files = {{"file", "a.png", "", png}};
     const auto body = client.PostMultipart({}, server.url("/v1/videos"), fields,
                                            {{"Authorization", "Bearer z"}}, files);
     ASSERT_TRUE(body) << body.error().text;

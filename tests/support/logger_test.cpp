@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 
@@ -30,8 +31,8 @@ TEST(Logger, QuotesOnlyWhatNeedsIt) {
 
 TEST(Logger, RecordHasTimeLevelMessageThenAttributesInOrder) {
     const auto when = std::chrono::system_clock::now();
-    const std::string line =
-        log::formatRecord(when, log::Level::Warn, "创建目录失败", {{"error", "permission denied"}, {"count", 3}});
+    const std::string line = log::formatRecord(when, log::Level::Warn, "创建目录失败",
+                                               {{"error", "permission denied"}, {"count", 3}});
     EXPECT_EQ(line.substr(0, 5), "time=");
     const auto rest = line.substr(line.find(' ') + 1);
     EXPECT_EQ(rest, "level=WARN msg=创建目录失败 error=\"permission denied\" count=3");
@@ -79,4 +80,26 @@ TEST(Logger, FallsBackToStandardOutputWhenFileCannotBeOpened) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     log::close();
     EXPECT_NE(out.find("level=INFO msg=程序目录 path=/x"), std::string::npos) << out;
+}
+
+TEST(Logger, RefusesAnythingButARegularFileAndNeverWaitsOnAFifo) {
+    TempDir dir;
+    const auto fifo = dir / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto folder = dir / "folder.log";
+    std::filesystem::create_directory(folder);
+    for (const auto& path : {fifo, folder}) {
+        auto st = log::init(path.string());
+        ASSERT_FALSE(st) << path;
+        EXPECT_EQ(st.error().text, "日志文件不是普通文件: " + path.string());
+    }
+    // Still writable: the records go to standard output.
+    ::testing::internal::CaptureStdout();
+    log::info("仍可写");
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("msg=仍可写"), std::string::npos);
+
+    EXPECT_TRUE(log::init((dir / "reelvane.log").string()));
+    log::info("文件");
+    log::close();
+    EXPECT_NE(testutil::readFile(dir / "reelvane.log").find("msg=文件"), std::string::npos);
 }

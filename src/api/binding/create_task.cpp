@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kRecord = "CreateTaskRequest";
 constexpr std::size_t kMaxPromptLength = 2000;
+constexpr std::size_t kMaxBatchFailuresShown = 100;
 
 std::string fieldError(std::string_view field, std::string_view tag) {
     return fmt::format("Key: '{}.{}' Error:Field validation for '{}' failed on the '{}' tag",
@@ -82,7 +83,12 @@ Result<service::CreateTaskRequest> bindCreateTask(std::string_view body) {
 }
 
 Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_view body) {
-    auto doc = parseJsonBody(body);
+    // Counted before any element is built, so an oversized batch costs no memory.
+    auto doc = parseJsonBody(body, [](const JsonShape& shape) -> Status {
+        if (shape.topItems > kMaxBatchSize)
+            return fail(fmt::format("批量任务最多 {} 个", kMaxBatchSize));
+        return {};
+    });
     if (!doc)
         return fail(doc.error());
     std::vector<service::CreateTaskRequest> reqs;
@@ -101,11 +107,17 @@ Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_
     }
 
     std::vector<std::string> failures;
+    std::size_t failing = 0;
     for (const auto& req : reqs) {
         auto lines = validateCreateTask(req);
-        if (!lines.empty())
-            failures.push_back(fmt::format("[{}]: {}", failures.size(), joinLines(lines)));
+        if (lines.empty())
+            continue;
+        if (failing < kMaxBatchFailuresShown)
+            failures.push_back(fmt::format("[{}]: {}", failing, joinLines(lines)));
+        ++failing;
     }
+    if (failing > kMaxBatchFailuresShown)
+        failures.push_back(fmt::format("…另有 {} 个错误", failing - kMaxBatchFailuresShown));
     if (!failures.empty())
         return fail(joinLines(failures));
     return reqs;

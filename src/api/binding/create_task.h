@@ -3,20 +3,23 @@
 #include "service/task_service.h"
 #include "support/error.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace reelvane::api::binding {
 
+inline constexpr std::size_t kMaxBatchSize = 1000;
+
 // Decodes and checks the body of a task submission. Fails with the decoder's message, or with one
 // line per broken rule ("Key: 'CreateTaskRequest.Prompt' Error:Field validation for 'Prompt'
 // failed on the 'required' tag").
 Result<service::CreateTaskRequest> bindCreateTask(std::string_view body);
 
-// The same for a JSON list of submissions. When elements break rules, each failing element adds
-// its lines prefixed by "[n]: ", n counting the failing elements from 0; the batch is then refused
-// as a whole.
+// The same for a JSON list of at most kMaxBatchSize submissions. When elements break rules, each
+// failing element adds its lines prefixed by "[n]: ", n counting the failing elements from 0 (the
+// first 100 of them, then one line counting the rest); the batch is then refused as a whole.
 Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_view body);
 
 // The broken rules of one request, one line each, in field order; empty when it is valid.

@@ -2,8 +2,8 @@
 
 #include "api/multipart/form_data.h"
 #include "config/config_store.h"
-#include "config/file_ops.h"
 #include "httputil/multipart.h"
+#include "support/atomic_file.h"
 #include "support/logger.h"
 #include "support/time_text.h"
 
@@ -149,7 +149,7 @@ Response ImageHandler::Upload(Request& request) const {
     const auto name =
         fmt::format("{}_{}{}", *digest, millis, getExtFromContentType(file->contentType));
     const auto path = (imageDir_ / name).string();
-    if (auto st = config::replaceFile(path, file->data, 0644); !st)
+    if (auto st = replaceFile(path, file->data, 0644); !st)
         return failure(500, kSaveFailed);
 
     ImageUploadResult result;
@@ -183,8 +183,9 @@ Result<std::string> ImageHandler::uploadToExternal(std::stop_token token, std::s
     if (!settings->ImageHosting || settings->ImageHosting->URL.empty())
         return fail("图床地址未配置");
 
-    auto form = httputil::buildMultipart(
-        {}, {{"file", fileName, "application/octet-stream", std::string(data)}});
+    // The file's one copy besides the request body: the form sent on.
+    auto form =
+        httputil::buildMultipart({}, {{"file", fileName, "application/octet-stream", data}});
     if (!form)
         return std::unexpected(form.error());
     httputil::Request request;

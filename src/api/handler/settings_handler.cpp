@@ -4,8 +4,10 @@
 #include "config/config_json.h"
 #include "config/config_store.h"
 #include "platform/file_manager.h"
+#include "support/utf8.h"
 
 #include <boost/json.hpp>
+#include <fmt/format.h>
 
 namespace reelvane::api::handler {
 
@@ -16,6 +18,15 @@ namespace {
 constexpr std::string_view kMask = "****";
 constexpr std::string_view MsgSaved = "配置已保存";
 constexpr std::string_view MsgNoPath = "文件路径不能为空";
+constexpr int kMaxPort = 65535;
+
+// Values that would be saved and then leave the next start without its API. Checked before
+// anything is applied, so a refused body changes nothing.
+Status checkUpdate(const binding::SettingsUpdate& u) {
+    if (u.ServerPort && *u.ServerPort > kMaxPort)
+        return fail(fmt::format("端口号无效: {}，端口号最大为 {}", *u.ServerPort, kMaxPort));
+    return {};
+}
 
 void applySecret(std::string& stored, const std::optional<std::string>& given) {
     if (given && !given->empty() && !isMasked(*given))
@@ -56,16 +67,35 @@ void applyUpdate(config::Config& cfg, const binding::SettingsUpdate& u) {
 
 } // namespace
 
+namespace {
+
+// The byte offset of the code point numbered `n` (counting from 0), or the size of `s`.
+std::size_t offsetOfChar(std::string_view s, std::size_t n) {
+    std::size_t pos = 0;
+    for (; n > 0 && pos < s.size(); --n)
+        (void)utf8::decode(s, pos);
+    return pos;
+}
+
+} // namespace
+
 std::string maskAPIKey(std::string_view key) {
     if (key.empty())
         return {};
-    if (key.size() <= 8)
+    const std::size_t chars = utf8::length(key);
+    if (chars <= 8)
         return std::string(kMask);
-    return std::string(key.substr(0, 4)).append(kMask).append(key.substr(key.size() - 4));
+    // Cut on characters, so a key with non-ASCII characters never gives broken UTF-8.
+    const std::string_view head = key.substr(0, offsetOfChar(key, 4));
+    const std::string_view tail = key.substr(offsetOfChar(key, chars - 4));
+    return std::string(head).append(kMask).append(tail);
 }
 
 bool isMasked(std::string_view value) {
-    return value == kMask || (value.size() >= 8 && value.substr(4, 4) == kMask);
+    if (value == kMask)
+        return true;
+    const std::size_t from = offsetOfChar(value, 4);
+    return value.substr(from, kMask.size()) == kMask;
 }
 
 json::object settingsJson(const config::Config& cfg) {
@@ -96,6 +126,8 @@ Response SettingsHandler::Save(Request& req) {
     auto update = binding::bindSettingsUpdate(req.body);
     if (!update)
         return Response::error(400, update.error().text);
+    if (auto st = checkUpdate(*update); !st)
+        return Response::error(400, st.error().text);
 
     // The file is written and the folders are made under the writers' lock, so concurrent saves
     // leave the file holding the settings that were published last. A failure there still

@@ -17,11 +17,11 @@ class ConfigStore;
 
 namespace reelvane::api::handler {
 
-// What the settings answer shows instead of a secret key: empty stays empty, 1 to 8 bytes become
-// "****", a longer key keeps its first and last 4 bytes around "****".
+// What the settings answer shows instead of a secret key: empty stays empty, 1 to 8 characters
+// become "****", a longer key keeps its first and last 4 characters around "****".
 std::string maskAPIKey(std::string_view key);
 // A value that is the masked form of a key, sent back unchanged by a client: "****" itself, or a
-// value whose 5th to 8th bytes are "****".
+// value whose 5th to 8th characters are "****".
 bool isMasked(std::string_view value);
 
 // The settings as the pages see them: mKey, zKey, llmBaseUrl, llmApiKey (the keys masked), the
