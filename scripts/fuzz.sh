@@ -24,7 +24,7 @@ fi
 
 build=$root/build-fuzz
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++-16 -DREELVANE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++-16 -DREELVANE_FUZZ=ON -DREELVANE_PAGES=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target fuzz -j"$(nproc)"
 
 corpus=$build/corpus/$name findings=$build/findings/$name
