@@ -1,0 +1,64 @@
+import { Home, ListVideo, Sparkles, User, type LucideIcon } from "lucide-react";
+import { useState } from "react";
+import { Link, useLocation } from "react-router";
+import { t } from "@/i18n";
+import { cn } from "@/lib/utils";
+
+type Tab = "home" | "create" | "queue" | "me";
+
+export function tabForPath(pathname: string): Tab {
+  if (pathname.startsWith("/create") || pathname.startsWith("/batch")) return "create";
+  if (pathname.startsWith("/tasks")) return "queue";
+  return "home";
+}
+
+const TABS: { tab: Tab; label: string; icon: LucideIcon; to?: string }[] = [
+  { tab: "home", label: t.mobileNav.home, icon: Home, to: "/" },
+  { tab: "create", label: t.mobileNav.create, icon: Sparkles, to: "/create" },
+  { tab: "queue", label: t.mobileNav.queue, icon: ListVideo, to: "/tasks" },
+  { tab: "me", label: t.mobileNav.me, icon: User },
+];
+
+export function MobileNav() {
+  const pathname = useLocation().pathname;
+  const [meChosen, setMeChosen] = useState(false);
+  const active = meChosen ? "me" : tabForPath(pathname);
+
+  return (
+    <nav className="fixed inset-x-0 bottom-0 z-40 border-t border-border bg-background/80 pb-[env(safe-area-inset-bottom)] backdrop-blur-xl lg:hidden">
+      <div className="mx-auto grid h-16 max-w-md grid-cols-4">
+        {TABS.map(({ tab, label, icon: Icon, to }) => {
+          const isActive = active === tab;
+          const body = (
+            <>
+              <span className="relative">
+                <Icon className={cn("size-5 transition", isActive && "drop-shadow-[0_0_6px_var(--gold-400)]")} />
+                {tab === "queue" && (
+                  <span className="absolute -top-0.5 -right-1 flex size-2">
+                    <span className="absolute inline-flex size-full animate-ping rounded-full bg-gold-400 opacity-75" />
+                    <span className="relative inline-flex size-2 rounded-full bg-gold-400" />
+                  </span>
+                )}
+              </span>
+              <span className="text-[11px] font-medium">{label}</span>
+              {isActive && <span className="absolute top-0 h-0.5 w-8 rounded-full bg-gold-400" />}
+            </>
+          );
+          const className = cn(
+            "relative flex cursor-pointer flex-col items-center justify-center gap-1 transition",
+            isActive ? "text-gold-400" : "text-muted-foreground hover:text-foreground",
+          );
+          return to ? (
+            <Link key={tab} to={to} className={className} aria-current={isActive ? "page" : undefined}>
+              {body}
+            </Link>
+          ) : (
+            <button key={tab} type="button" className={className} onClick={() => setMeChosen(true)}>
+              {body}
+            </button>
+          );
+        })}
+      </div>
+    </nav>
+  );
+}

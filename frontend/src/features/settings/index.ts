@@ -1,0 +1,1 @@
+export { useHeaderSettings } from "./api/use-header-settings";

@@ -1,0 +1,39 @@
+import { useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { api } from "@/lib/api";
+import { statsKeys, taskKeys } from "@/lib/query-keys";
+
+const refreshTasks = (qc: QueryClient) =>
+  Promise.all([qc.invalidateQueries({ queryKey: taskKeys.all }), qc.invalidateQueries({ queryKey: statsKeys.all })]);
+
+export function useTriggerPoll() {
+  const qc = useQueryClient();
+  return useMutation({ mutationFn: (id: string) => api.triggerPoll(id), onSuccess: () => refreshTasks(qc) });
+}
+
+export function useTriggerDownload() {
+  const qc = useQueryClient();
+  return useMutation({ mutationFn: (id: string) => api.triggerDownload(id), onSuccess: () => refreshTasks(qc) });
+}
+
+export function useOpenFolder() {
+  return useMutation({ mutationFn: (filePath: string) => api.openFolder(filePath) });
+}
+
+export function useDeleteTask() {
+  const qc = useQueryClient();
+  return useMutation({
+    mutationFn: (id: string) => api.deleteTask(id),
+    onSuccess: (_, id) =>
+      Promise.all([
+        qc.invalidateQueries({ queryKey: taskKeys.lists() }),
+        qc.invalidateQueries({ queryKey: statsKeys.all }),
+        // The detail view leaves at once; it must not fetch the task it just removed.
+        qc.invalidateQueries({ queryKey: taskKeys.detail(id), refetchType: "none" }),
+      ]),
+  });
+}
+
+export function useDeleteAllTasks() {
+  const qc = useQueryClient();
+  return useMutation({ mutationFn: () => api.deleteAllTasks(), onSuccess: () => refreshTasks(qc) });
+}

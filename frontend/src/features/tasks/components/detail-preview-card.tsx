@@ -1,0 +1,75 @@
+import { CheckCircle2, ClipboardCopy, Loader2, Video } from "lucide-react";
+import { Badge } from "@/components/ui/badge";
+import { Button } from "@/components/ui/button";
+import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
+import { Progress } from "@/components/ui/progress";
+import { t } from "@/i18n";
+import { getVideoUrl } from "@/lib/api";
+import type { Task } from "@/lib/types";
+import { copyWithToast } from "../hooks/use-copy";
+import { statusDisplay } from "../lib/status";
+import { canOpenFolder, isDownloaded, taskProgress, text } from "../lib/task-view";
+
+export function DetailPreviewCard({ task }: { task: Task }) {
+  const src = getVideoUrl(task);
+  const inFlight = statusDisplay(task.status).inFlight;
+  const progress = taskProgress(task);
+
+  return (
+    <Card>
+      <CardHeader className="flex-row items-center justify-between">
+        <CardTitle className="flex items-center gap-2 text-base">
+          <Video className="size-4 text-gold-400" />
+          {t.tasks.preview}
+        </CardTitle>
+        {isDownloaded(task) && (
+          <Badge tone="green">
+            <CheckCircle2 />
+            {t.tasks.downloaded}
+          </Badge>
+        )}
+      </CardHeader>
+      <CardContent className="space-y-3">
+        <div className="relative aspect-video overflow-hidden rounded-xl border border-border bg-black/90">
+          {src ? (
+            <video
+              key={src}
+              src={src}
+              poster={task.thumbnailUrl || undefined}
+              controls
+              playsInline
+              className="size-full object-contain"
+            />
+          ) : (
+            <div className="flex size-full flex-col items-center justify-center gap-3 bg-muted p-6 text-muted-foreground">
+              <div className="relative">
+                <Video className="size-12 text-muted-foreground/50" />
+                {inFlight && <Loader2 className="absolute -right-3 -bottom-2 size-6 animate-spin text-gold-400" />}
+              </div>
+              {inFlight ? (
+                <div className="w-full max-w-56 space-y-2 text-center">
+                  <p className="text-sm font-medium text-foreground">{t.tasks.generating}</p>
+                  <Progress value={progress} className="h-1.5" />
+                  <p className="text-xs tabular-nums">{progress}%</p>
+                </div>
+              ) : (
+                <p className="text-sm">{t.tasks.noVideo}</p>
+              )}
+            </div>
+          )}
+        </div>
+        {src && canOpenFolder(task) && (
+          <Button
+            variant="outline"
+            size="sm"
+            className="w-full"
+            onClick={() => void copyWithToast(text(task.localVideoPath), t.tasks.localPath)}
+          >
+            <ClipboardCopy />
+            {t.tasks.copyLocalPath}
+          </Button>
+        )}
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,146 @@
+import { CheckCircle2, Clock, Copy, Download, Eye, FolderOpen, Loader2, RefreshCw, Ratio, Trash2 } from "lucide-react";
+import { useState, type KeyboardEvent } from "react";
+import { useNavigate } from "react-router";
+import { Progress } from "@/components/ui/progress";
+import { t } from "@/i18n";
+import type { Task } from "@/lib/types";
+import { useTaskActions } from "../hooks/use-task-actions";
+import { makeSimilarHref } from "../lib/make-similar";
+import { relativeTime } from "../lib/relative-time";
+import { statusDisplay } from "../lib/status";
+import {
+  canDownload,
+  canOpenFolder,
+  canPoll,
+  isDownloaded,
+  isDownloading,
+  taskProgress,
+  text,
+} from "../lib/task-view";
+import { ConfirmDialog } from "./confirm-dialog";
+import { IconAction } from "./icon-action";
+import { StatusBadge } from "./status-badge";
+import { TaskPreview } from "./task-preview";
+import { VideoDialog } from "./video-dialog";
+
+export function TaskCard({ task }: { task: Task }) {
+  const navigate = useNavigate();
+  const actions = useTaskActions("list");
+  const [playing, setPlaying] = useState(false);
+  const [confirming, setConfirming] = useState(false);
+  const status = statusDisplay(task.status);
+  const progress = taskProgress(task);
+  const detailHref = `/tasks?id=${encodeURIComponent(task.id)}`;
+  const openDetail = () => void navigate(detailHref);
+  const onKey = (event: KeyboardEvent) => {
+    if (event.target === event.currentTarget && (event.key === "Enter" || event.key === " ")) {
+      event.preventDefault();
+      openDetail();
+    }
+  };
+
+  return (
+    <>
+      <article
+        tabIndex={0}
+        onClick={openDetail}
+        onKeyDown={onKey}
+        data-task-id={task.id}
+        className="group glass flex cursor-pointer gap-3 rounded-xl p-3 transition-all duration-200 outline-none hover:-translate-y-px hover:border-gold-400/30 hover:shadow-[0_10px_30px_-14px_var(--glow)] focus-visible:ring-2 focus-visible:ring-ring sm:gap-4 sm:p-4"
+      >
+        <TaskPreview task={task} onPlay={() => setPlaying(true)} />
+
+        <div className="flex min-w-0 flex-1 flex-col gap-2">
+          <div className="flex items-start gap-2">
+            <p className="line-clamp-2 flex-1 text-sm leading-snug font-medium break-all sm:break-normal">
+              {text(task.prompt)}
+            </p>
+            <StatusBadge status={task.status} className="mt-px" />
+          </div>
+
+          {status.inFlight && (
+            <div className="space-y-1">
+              <Progress value={progress} className="h-1" />
+              <p className="text-[11px] text-muted-foreground tabular-nums">{t.tasks.progressDone(progress)}</p>
+            </div>
+          )}
+          {status.key === "failed" && task.errorMessage && (
+            <p className="truncate text-xs text-red-500 dark:text-red-400" title={text(task.errorMessage)}>
+              {text(task.errorMessage)}
+            </p>
+          )}
+
+          <div className="mt-auto flex flex-wrap items-center gap-x-3 gap-y-1 text-xs text-muted-foreground">
+            <span className="flex items-center gap-1">
+              <Clock className="size-3" />
+              {t.tasks.seconds(Number(task.duration) || 0)}
+            </span>
+            <span className="flex items-center gap-1">
+              <Ratio className="size-3" />
+              {text(task.aspectRatio)}
+            </span>
+            {isDownloaded(task) && (
+              <span className="flex items-center gap-1 text-emerald-600 dark:text-emerald-400">
+                <CheckCircle2 className="size-3" />
+                {t.tasks.downloaded}
+              </span>
+            )}
+            {isDownloading(task) && (
+              <span className="flex items-center gap-1 text-yellow-600 dark:text-yellow-400">
+                <Loader2 className="size-3 animate-spin" />
+                {t.tasks.downloading}
+              </span>
+            )}
+            <span className="ml-auto whitespace-nowrap">{relativeTime(task.createdAt)}</span>
+          </div>
+        </div>
+
+        <div className="grid shrink-0 grid-cols-1 content-start gap-0.5 sm:flex sm:items-start sm:gap-1">
+          <IconAction label={t.tasks.viewDetail} icon={Eye} onPress={openDetail} />
+          <IconAction
+            label={t.tasks.makeSimilar}
+            icon={Copy}
+            tone="gold"
+            onPress={() => void navigate(makeSimilarHref(task))}
+          />
+          {canPoll(task) && (
+            <IconAction
+              label={t.tasks.triggerPoll}
+              icon={RefreshCw}
+              spinning={actions.polling}
+              disabled={actions.polling}
+              onPress={() => actions.poll(task.id)}
+            />
+          )}
+          {canDownload(task) && (
+            <IconAction
+              label={t.tasks.downloadVideo}
+              icon={isDownloading(task) ? Loader2 : Download}
+              spinning={isDownloading(task)}
+              disabled={isDownloading(task) || actions.downloading}
+              onPress={() => actions.download(task.id)}
+            />
+          )}
+          {canOpenFolder(task) && (
+            <IconAction
+              label={t.tasks.openFolder}
+              icon={FolderOpen}
+              onPress={() => actions.openFolder(text(task.localVideoPath))}
+            />
+          )}
+          <IconAction label={t.tasks.deleteTask} icon={Trash2} tone="danger" onPress={() => setConfirming(true)} />
+        </div>
+      </article>
+
+      {/* Outside the card: presses inside a dialog must not bubble into the card and open the detail view. */}
+      <VideoDialog task={task} open={playing} onOpenChange={setPlaying} />
+      <ConfirmDialog
+        open={confirming}
+        onOpenChange={setConfirming}
+        title={t.tasks.confirmDeleteTitle}
+        description={t.tasks.confirmDeleteText}
+        onConfirm={() => actions.remove(task.id)}
+      />
+    </>
+  );
+}

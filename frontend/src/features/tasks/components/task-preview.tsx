@@ -1,0 +1,88 @@
+import { CheckCircle2, ImageIcon, Play, Video } from "lucide-react";
+import type { MouseEvent } from "react";
+import { t } from "@/i18n";
+import { getImageUrl, getVideoUrl } from "@/lib/api";
+import type { Task } from "@/lib/types";
+import { cn } from "@/lib/utils";
+import { localImages, referenceImages, text } from "../lib/task-view";
+import { PreviewImage } from "./preview-image";
+
+function VideoMark({ gold }: { gold?: boolean }) {
+  return (
+    <div className="flex size-full items-center justify-center">
+      <Video className={cn("size-7", gold ? "text-gold-400" : "text-muted-foreground/60")} />
+    </div>
+  );
+}
+
+/** The card's 128 × 80 preview; pressing it plays the video when there is one and does nothing else. */
+export function TaskPreview({ task, onPlay }: { task: Task; onPlay: () => void }) {
+  const playable = !!getVideoUrl(task);
+  const finished = task.status === "completed" && !!(task.videoUrl || task.localVideoPath);
+  const references = referenceImages(task);
+  const firstReference = references[0];
+
+  const press = (event: MouseEvent) => {
+    event.stopPropagation();
+    if (playable) onPlay();
+  };
+
+  let content;
+  if (finished) {
+    const firstLocal = localImages(task)[0];
+    const gold = <VideoMark gold />;
+    content = (
+      <>
+        {task.thumbnailUrl ? (
+          <PreviewImage src={text(task.thumbnailUrl)} alt={t.tasks.thumbnailAlt} fallback={gold} />
+        ) : firstLocal ? (
+          <PreviewImage src={getImageUrl(firstLocal)} alt={t.tasks.referenceAlt} fallback={gold} />
+        ) : (
+          gold
+        )}
+        <span className="absolute inset-0 flex items-center justify-center bg-black/40 opacity-0 transition-opacity group-hover/preview:opacity-100">
+          <span className="flex size-9 items-center justify-center rounded-full bg-gold-400/90 text-black shadow-[0_0_18px_var(--glow)]">
+            <Play className="ml-0.5 size-4 fill-current" />
+          </span>
+        </span>
+        <span className="absolute top-1 right-1 flex size-4 items-center justify-center rounded-full bg-emerald-500 text-white shadow">
+          <CheckCircle2 className="size-3" />
+        </span>
+      </>
+    );
+  } else if (firstReference) {
+    const grey = <VideoMark />;
+    content = (
+      <>
+        <PreviewImage src={getImageUrl(firstReference)} alt={t.tasks.referenceAlt} fallback={grey} />
+        <span className="absolute top-1 left-1 flex size-5 items-center justify-center rounded-md bg-black/55 text-white/90 backdrop-blur-sm">
+          <ImageIcon className="size-3" />
+        </span>
+        {references.length > 1 && (
+          <span className="absolute right-1 bottom-1 rounded-md bg-black/65 px-1.5 py-0.5 text-[10px] leading-none font-semibold text-white backdrop-blur-sm">
+            +{references.length - 1}
+          </span>
+        )}
+      </>
+    );
+  } else {
+    content = <VideoMark />;
+  }
+
+  return (
+    <div
+      onClick={press}
+      className={cn(
+        "group/preview relative h-20 w-32 shrink-0 overflow-hidden rounded-lg border border-border bg-muted",
+        playable ? "cursor-pointer" : "cursor-default",
+      )}
+    >
+      {playable ? (
+        <button type="button" className="absolute inset-0 z-10 cursor-pointer" onClick={press}>
+          <span className="sr-only">{t.tasks.preview}</span>
+        </button>
+      ) : null}
+      {content}
+    </div>
+  );
+}

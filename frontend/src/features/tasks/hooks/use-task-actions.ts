@@ -1,0 +1,52 @@
+import { useNavigate } from "react-router";
+import { toast } from "sonner";
+import { t } from "@/i18n";
+import { useDeleteTask, useOpenFolder, useTriggerDownload, useTriggerPoll } from "../api/task-actions";
+
+const reason = (error: unknown) => (error instanceof Error ? error.message : undefined);
+
+/**
+ * The actions on one task. The list answers quietly (its rows redraw from the new data);
+ * the detail view confirms each with a toast.
+ */
+export function useTaskActions(where: "list" | "detail") {
+  const navigate = useNavigate();
+  const poll = useTriggerPoll();
+  const download = useTriggerDownload();
+  const openFolder = useOpenFolder();
+  const remove = useDeleteTask();
+  const inDetail = where === "detail";
+
+  return {
+    poll: (id: string) =>
+      poll.mutate(id, {
+        onSuccess: () => inDetail && toast.success(t.tasks.pollTriggered),
+        onError: (error) =>
+          inDetail ? toast.error(t.tasks.pollFailed, { description: reason(error) }) : console.error(t.tasks.pollFailedConsole, error),
+      }),
+    download: (id: string) =>
+      download.mutate(id, {
+        onSuccess: () => inDetail && toast.success(t.tasks.downloadTriggered),
+        onError: (error) =>
+          inDetail
+            ? toast.error(t.tasks.downloadFailed, { description: reason(error) })
+            : console.error(t.tasks.downloadFailedConsole, error),
+      }),
+    openFolder: (filePath: string) =>
+      openFolder.mutate(filePath, {
+        // A server without a desktop has no file manager to open; that is not worth a notice.
+        onError: (error) => console.debug(t.tasks.openFolderFailedConsole, error),
+      }),
+    remove: (id: string) =>
+      remove.mutate(id, {
+        onSuccess: () => {
+          toast.success(t.tasks.deleted);
+          if (inDetail) void navigate("/tasks");
+        },
+        onError: (error) => toast.error(t.tasks.deleteFailed, { description: reason(error) }),
+      }),
+    polling: poll.isPending,
+    downloading: download.isPending,
+    deleting: remove.isPending,
+  };
+}

@@ -1,0 +1,1 @@
+export { TasksPage } from "./components/tasks-page";

@@ -1,0 +1,36 @@
+import type { Task } from "@/lib/types";
+
+// Records from the server may lack members or carry odd values; the views read them through these.
+
+export function taskProgress(task: Pick<Task, "progress">): number {
+  const p = Number(task.progress);
+  return Number.isFinite(p) ? Math.round(Math.max(0, Math.min(100, p))) : 0;
+}
+
+const list = (value: unknown): string[] =>
+  Array.isArray(value) ? value.filter((v): v is string => typeof v === "string" && v !== "") : [];
+
+export const localImages = (task: Pick<Task, "localImageUrls">) => list(task.localImageUrls);
+
+/** The reference images to show: the local copies when the record carries that list, else the remote ones. */
+export function referenceImages(task: Pick<Task, "localImageUrls" | "imageUrls">): string[] {
+  const local = localImages(task);
+  return local.length > 0 ? local : list(task.imageUrls);
+}
+
+export const isDownloaded = (task: Pick<Task, "downloadStatus">) => task.downloadStatus === "completed";
+export const isDownloading = (task: Pick<Task, "downloadStatus">) => task.downloadStatus === "downloading";
+
+export function canPoll(task: Pick<Task, "status">) {
+  return task.status === "processing";
+}
+
+export function canDownload(task: Pick<Task, "status" | "videoUrl" | "downloadStatus">) {
+  return task.status === "completed" && !!task.videoUrl && !isDownloaded(task);
+}
+
+export function canOpenFolder(task: Pick<Task, "localVideoPath" | "downloadStatus">) {
+  return !!task.localVideoPath && isDownloaded(task);
+}
+
+export const text = (value: unknown): string => (typeof value === "string" ? value : value == null ? "" : String(value));

@@ -1,0 +1,102 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { api, getImageUrl, getVideoUrl, uploadImageToServer, validateImageFile } from "./api";
+
+function answer(status: number, body: string) {
+  return vi.fn(async () => new Response(body, { status }));
+}
+
+describe("request routine", () => {
+  beforeEach(() => localStorage.clear());
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ["a JSON error member", 401, '{"success":false,"error":"需要 API Key"}', "需要 API Key"],
+    ["a body that is not JSON", 502, "<html>bad gateway</html>", "请求失败"],
+    ["a JSON body without error", 500, '{"success":false}', "HTTP 500"],
+    ["an empty error member", 404, '{"error":""}', "HTTP 404"],
+  ])("fails with %s", async (_case, status, body, message) => {
+    vi.stubGlobal("fetch", answer(status, body));
+    await expect(api.getStats()).rejects.toThrow(message);
+  });
+
+  it("reads the key from storage on every call and sends it only when set", async () => {
+    const fetch = answer(200, "{}");
+    vi.stubGlobal("fetch", fetch);
+
+    await api.health();
+    localStorage.setItem("reelvane-auth", '{"state":{"apiKey":"k-1"},"version":0}');
+    await api.health();
+    localStorage.setItem("reelvane-auth", "not json");
+    await api.health();
+
+    const headers = fetch.mock.calls.map((call) => (call as unknown as [string, RequestInit])[1].headers);
+    expect(headers).toEqual([
+      { "Content-Type": "application/json" },
+      { "Content-Type": "application/json", "X-API-Key": "k-1" },
+      { "Content-Type": "application/json" },
+    ]);
+  });
+
+  it("builds list queries from the given, non-empty, non-zero values only", async () => {
+    const fetch = answer(200, '{"items":[],"total":0,"limit":25,"offset":0}');
+    vi.stubGlobal("fetch", fetch);
+    await api.getTasks({ status: "failed", limit: 25, offset: 0, provider: "" });
+    await api.getStats("sora2m");
+    await api.getStats();
+    expect(fetch.mock.calls.map((c) => (c as unknown as [string])[0])).toEqual([
+      "/api/tasks?status=failed&limit=25",
+      "/api/stats?provider=sora2m",
+      "/api/stats",
+    ]);
+  });
+
+  it("answers only the providers member of the catalogue", async () => {
+    vi.stubGlobal("fetch", answer(200, '{"providers":{"veo3m":{"enabled":true}}}'));
+    await expect(api.getProvidersConfig()).resolves.toEqual({ veo3m: { enabled: true } });
+  });
+});
+
+describe("addresses", () => {
+  it.each([
+    [{ localVideoPath: "C:\\data\\videos\\a.mp4", downloadStatus: "completed", videoUrl: "https://x/v" }, "/videos/a.mp4"],
+    [{ localVideoPath: "/srv/data/videos/b.mp4", downloadStatus: "completed" }, "/videos/b.mp4"],
+    [{ localVideoPath: "/srv/b.mp4", downloadStatus: "downloading", videoUrl: "https://x/v" }, "https://x/v"],
+    [{ downloadStatus: "pending" }, undefined],
+  ])("video of %j is %s", (task, url) => {
+    expect(getVideoUrl(task)).toBe(url);
+  });
+
+  it.each([
+    ["https://host/a.png", "https://host/a.png"],
+    ["/images/a.png", "/images/a.png"],
+    ["blob:abc", "blob:abc"],
+  ])("image %s is %s", (ref, url) => expect(getImageUrl(ref)).toBe(url));
+});
+
+describe("image files", () => {
+  it.each([
+    [{ type: "image/png", size: 10 * 1024 * 1024 }, undefined],
+    [{ type: "image/png", size: 10 * 1024 * 1024 + 1 }, "文件过大，最大支持 10MB"],
+    [{ type: "image/bmp", size: 10 }, "不支持的图片格式，请使用 JPG、PNG、GIF 或 WebP"],
+  ])("%j gives %s", (file, message) => expect(validateImageFile(file)).toBe(message));
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    [500, "oops", "上传失败"],
+    [413, "{}", "上传失败: HTTP 413"],
+    [200, '{"success":false}', "上传失败"],
+    [200, '{"success":false,"error":"图片太大"}', "图片太大"],
+  ])("upload answered %i %s fails with %s", async (status, body, message) => {
+    vi.stubGlobal("fetch", answer(status, body));
+    await expect(uploadImageToServer(new File(["x"], "a.png", { type: "image/png" }))).rejects.toThrow(message);
+  });
+
+  it("answers the local address and the remote copy", async () => {
+    vi.stubGlobal("fetch", answer(200, '{"success":true,"localUrl":"/images/a.png","remoteUrl":""}'));
+    await expect(uploadImageToServer(new File(["x"], "a.png", { type: "image/png" }))).resolves.toEqual({
+      localUrl: "/images/a.png",
+      remoteUrl: "",
+    });
+  });
+});

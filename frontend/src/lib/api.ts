@@ -1,0 +1,121 @@
+import { t } from "@/i18n";
+import { readStoredApiKey } from "./storage";
+import type {
+  BatchSubmitResult,
+  CreateTaskRequest,
+  Defaults,
+  ImageUpload,
+  ListResult,
+  MessageBody,
+  ProviderConfig,
+  Settings,
+  Stats,
+  SubmitResult,
+  Task,
+  TaskQuery,
+} from "./types";
+
+// The pages are served by the program itself, so the API lives on the page's own origin.
+export const API_BASE = "";
+
+export const MAX_IMAGE_BYTES = 10 * 1024 * 1024;
+const IMAGE_TYPES = ["image/jpeg", "image/png", "image/gif", "image/webp"];
+
+async function errorText(res: Response, notJson: string, noError: string): Promise<string> {
+  let body: unknown;
+  try {
+    body = await res.json();
+  } catch {
+    return notJson;
+  }
+  const error = (body as { error?: unknown } | null)?.error;
+  return typeof error === "string" && error !== "" ? error : noError;
+}
+
+async function request<T>(path: string, init: RequestInit = {}): Promise<T> {
+  const apiKey = readStoredApiKey();
+  const headers: Record<string, string> = { "Content-Type": "application/json" };
+  if (apiKey) headers["X-API-Key"] = apiKey;
+  Object.assign(headers, init.headers as Record<string, string> | undefined);
+
+  const res = await fetch(`${API_BASE}${path}`, { ...init, headers });
+  if (!res.ok) {
+    throw new Error(await errorText(res, t.api.requestFailed, `${t.api.httpPrefix}${res.status}`));
+  }
+  return (await res.json()) as T;
+}
+
+function query(params: Record<string, string | number | undefined>): string {
+  const search = new URLSearchParams();
+  for (const [key, value] of Object.entries(params)) {
+    if (value === undefined || value === "" || value === 0) continue;
+    search.set(key, String(value));
+  }
+  const text = search.toString();
+  return text ? `?${text}` : "";
+}
+
+const json = (body: unknown): RequestInit => ({ method: "POST", body: JSON.stringify(body) });
+
+export const api = {
+  health: () => request<unknown>("/healthz"),
+  getProviders: () => request<unknown>("/api/providers"),
+  getProvidersConfig: async () =>
+    (await request<{ providers: Record<string, ProviderConfig> }>("/api/providers/config")).providers,
+  submitTask: (req: CreateTaskRequest) => request<SubmitResult>("/api/tasks/submit", json(req)),
+  submitBatch: (reqs: CreateTaskRequest[]) => request<BatchSubmitResult>("/api/tasks/batch", json(reqs)),
+  getTasks: (q: TaskQuery = {}) =>
+    request<ListResult>(
+      `/api/tasks${query({ provider: q.provider, status: q.status, limit: q.limit, offset: q.offset })}`,
+    ),
+  getTask: (id: string) => request<Task>(`/api/tasks/${id}`),
+  triggerPoll: (id: string) => request<MessageBody>(`/api/tasks/${id}/poll`, { method: "POST" }),
+  triggerDownload: (id: string) => request<MessageBody>(`/api/tasks/${id}/download`, { method: "POST" }),
+  getStats: (provider?: string) => request<Stats>(`/api/stats${query({ provider })}`),
+  deleteTask: (id: string) => request<MessageBody>(`/api/tasks/${id}`, { method: "DELETE" }),
+  deleteAllTasks: () => request<MessageBody>("/api/tasks", { method: "DELETE" }),
+  openFolder: (filePath: string) => request<MessageBody>("/system/open-folder", json({ filePath })),
+  getSettings: () => request<Settings>("/settings"),
+  getDefaults: () => request<Defaults>("/settings/defaults"),
+};
+
+export type Api = typeof api;
+
+/** Where a task's video plays from: the local copy once downloaded, else the remote address. */
+export function getVideoUrl(task: Pick<Task, "localVideoPath" | "downloadStatus" | "videoUrl">) {
+  if (task.localVideoPath && task.downloadStatus === "completed") {
+    const name = task.localVideoPath.split(/[\\/]/).pop() ?? "";
+    return `${API_BASE}/videos/${name}`;
+  }
+  return task.videoUrl;
+}
+
+export function getImageUrl(ref: string): string {
+  if (ref.startsWith("http://") || ref.startsWith("https://")) return ref;
+  if (ref.startsWith("/images/")) return `${API_BASE}${ref}`;
+  return ref;
+}
+
+/** The reason a file cannot be a reference image, or undefined when it can. */
+export function validateImageFile(file: Pick<File, "type" | "size">): string | undefined {
+  if (!IMAGE_TYPES.includes(file.type)) return t.api.unsupportedImage;
+  if (file.size > MAX_IMAGE_BYTES) return t.api.fileTooLarge(MAX_IMAGE_BYTES / 1024 / 1024);
+  return undefined;
+}
+
+export async function uploadImageToServer(file: File): Promise<ImageUpload> {
+  const form = new FormData();
+  form.append("file", file);
+  const apiKey = readStoredApiKey();
+  const res = await fetch(`${API_BASE}/api/images/upload`, {
+    method: "POST",
+    body: form,
+    headers: apiKey ? { "X-API-Key": apiKey } : undefined,
+  });
+  if (!res.ok) {
+    throw new Error(await errorText(res, t.api.uploadFailed, `${t.api.uploadHttpPrefix}${res.status}`));
+  }
+  const body = (await res.json()) as { success?: boolean; error?: string; localUrl?: string; remoteUrl?: string };
+  if (body.success === false) throw new Error(body.error || t.api.uploadFailed);
+  return { localUrl: `${API_BASE}${body.localUrl ?? ""}`, remoteUrl: body.remoteUrl ?? "" };
+}

@@ -1,0 +1,25 @@
+import type { TaskQuery } from "./types";
+
+export const statsKeys = {
+  all: ["stats"] as const,
+  byProvider: (provider?: string) => [...statsKeys.all, provider ?? ""] as const,
+};
+
+export const taskKeys = {
+  all: ["tasks"] as const,
+  lists: () => [...taskKeys.all, "list"] as const,
+  list: (q: TaskQuery) => [...taskKeys.lists(), q] as const,
+  details: () => [...taskKeys.all, "detail"] as const,
+  detail: (id: string) => [...taskKeys.details(), id] as const,
+};
+
+export const settingsKeys = {
+  all: ["settings"] as const,
+  current: () => [...settingsKeys.all, "current"] as const,
+  defaults: () => [...settingsKeys.all, "defaults"] as const,
+};
+
+export const providerKeys = {
+  all: ["providers"] as const,
+  config: () => [...providerKeys.all, "config"] as const,
+};

@@ -1,0 +1,155 @@
+export type TaskStatus = "pending" | "submitted" | "processing" | "completed" | "failed" | "cancelled";
+export type DownloadStatus = "pending" | "downloading" | "completed" | "failed" | "skipped";
+
+export interface ProviderRecord {
+  id: string;
+  name: string;
+  displayName: string;
+  description?: string;
+  type?: string;
+  enabled?: boolean;
+}
+
+export interface ModelRecord {
+  id: string;
+  providerId: string;
+  name: string;
+  displayName: string;
+  description?: string;
+  isDefault?: boolean;
+}
+
+export interface Task {
+  id: string;
+  externalTaskId?: string;
+  apiKey?: string;
+  providerId?: string;
+  modelId?: string;
+  provider?: ProviderRecord;
+  model?: ModelRecord;
+  prompt: string;
+  duration: number;
+  aspectRatio: string;
+  imageUrls?: string[] | null;
+  localImageUrls?: string[] | null;
+  watermark?: boolean;
+  thumbnail?: boolean;
+  private?: boolean;
+  style?: string;
+  status: TaskStatus | string;
+  progress: number;
+  pollCount?: number;
+  lastPollAt?: string;
+  videoUrl?: string;
+  thumbnailUrl?: string;
+  expiresAt?: string;
+  downloadStatus: DownloadStatus | string;
+  localVideoPath?: string;
+  localThumbPath?: string;
+  downloadedAt?: string;
+  errorMessage?: string;
+  createdAt: string;
+  updatedAt: string;
+  completedAt?: string;
+}
+
+/** The data part of a live task-update message. */
+export interface TaskUpdate {
+  id: string;
+  status: string;
+  progress: number;
+  videoUrl?: string;
+  thumbnailUrl?: string;
+  downloadStatus: string;
+  localVideoPath?: string;
+  errorMessage?: string;
+  updatedAt: string;
+}
+
+export interface CreateTaskRequest {
+  provider: string;
+  model: string;
+  prompt: string;
+  duration?: number;
+  aspectRatio?: string;
+  imageUrls?: string[];
+  localImageUrls?: string[];
+  watermark?: boolean;
+  thumbnail?: boolean;
+  private?: boolean;
+  style?: string;
+  storyboard?: boolean;
+  actorVideoUrl?: string;
+  actorVideoTimestamp?: string;
+  imageSize?: string;
+}
+
+export interface SubmitResult {
+  success: boolean;
+  taskId?: string;
+  externalTaskId?: string;
+  error?: string;
+  errors?: string[];
+}
+
+export interface BatchSubmitResult {
+  total: number;
+  successCount: number;
+  failedCount: number;
+  results: SubmitResult[];
+}
+
+export interface TaskQuery {
+  provider?: string;
+  status?: string;
+  limit?: number;
+  offset?: number;
+}
+
+export interface ListResult {
+  items: Task[] | null;
+  total: number;
+  limit: number;
+  offset: number;
+}
+
+export interface Stats {
+  total?: number;
+  pending?: number;
+  processing?: number;
+  completed?: number;
+  failed?: number;
+  downloaded?: number;
+}
+
+export interface HeaderSettings {
+  linkUrl?: string;
+  linkText?: string;
+  qrcodeUrl?: string;
+}
+
+export interface Settings {
+  header?: HeaderSettings | null;
+  [key: string]: unknown;
+}
+
+export interface Defaults {
+  provider: string;
+  model: string;
+  aspectRatio: string;
+}
+
+/** A provider's catalogue entry; its members are read by the create and batch pages. */
+export type ProviderConfig = Record<string, unknown>;
+
+export interface MessageBody {
+  success?: boolean;
+  message?: string;
+  error?: string;
+  count?: number;
+}
+
+export interface ImageUpload {
+  localUrl: string;
+  remoteUrl: string;
+}

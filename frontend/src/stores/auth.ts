@@ -1,0 +1,65 @@
+import { create } from "zustand";
+import { createJSONStorage, persist } from "zustand/middleware";
+import { API_BASE } from "@/lib/api";
+import { AUTH_STORAGE_KEY } from "@/lib/storage";
+
+interface AuthState {
+  apiKey: string;
+  isConnected: boolean;
+  lastChecked: number | null;
+  setApiKey: (key: string) => void;
+  clearApiKey: () => void;
+  setConnected: (connected: boolean) => void;
+  checkConnection: () => Promise<boolean>;
+}
+
+/** Keeps only a well-formed stored key; anything else gives the defaults. */
+export function mergeStoredAuth<T extends { apiKey: string }>(persisted: unknown, current: T): T {
+  const key = (persisted as { apiKey?: unknown } | null | undefined)?.apiKey;
+  return { ...current, apiKey: typeof key === "string" ? key : "" };
+}
+
+export const useAuthStore = create<AuthState>()(
+  persist(
+    (set, get) => ({
+      apiKey: "",
+      isConnected: false,
+      lastChecked: null,
+      setApiKey: (apiKey) => {
+        set({ apiKey, isConnected: false });
+        void get().checkConnection();
+      },
+      clearApiKey: () => set({ apiKey: "", isConnected: false, lastChecked: null }),
+      setConnected: (isConnected) => set({ isConnected, lastChecked: Date.now() }),
+      checkConnection: async () => {
+        const { apiKey } = get();
+        if (!apiKey) {
+          set({ isConnected: false });
+          return false;
+        }
+        let ok = false;
+        try {
+          const res = await fetch(`${API_BASE}/healthz`, { headers: { "X-API-Key": apiKey } });
+          ok = res.ok;
+        } catch {
+          ok = false;
+        }
+        get().setConnected(ok);
+        return ok;
+      },
+    }),
+    {
+      name: AUTH_STORAGE_KEY,
+      version: 0,
+      storage: createJSONStorage(() => localStorage),
+      partialize: (state) => ({ apiKey: state.apiKey }),
+      migrate: (persisted) => persisted as { apiKey: string },
+      merge: mergeStoredAuth,
+      // Restored after the first render, so the pre-rendered HTML and the first client render agree.
+      skipHydration: true,
+    },
+  ),
+);
+
+export const selectHasKey = (s: AuthState) => s.apiKey !== "";
+export const selectReady = (s: AuthState) => s.apiKey !== "" && s.isConnected;
