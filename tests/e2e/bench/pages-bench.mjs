@@ -67,7 +67,7 @@ try {
   }
 
   console.log(`== Tasks page: ${taskCount} tasks, ${updatesPerSecond} live updates/s for ${updateSeconds} s, budget: no long task over 50 ms`);
-  const batch = Array.from({ length: taskCount }, (_, i) => ({ provider: 'sora2m', model: 'sora-2', prompt: `压力测试任务 ${i + 1}` }));
+  const batch = Array.from({ length: taskCount }, (_, i) => ({ provider: 'sora2m', model: 'sora-2', prompt: `压力测试任务 ${i + 1}`, duration: 10, aspectRatio: '16:9' }));
   await program.api('POST', '/api/tasks/batch', { key, body: batch });
   const { items } = await program.api('GET', `/api/tasks?limit=${taskCount}`, { key });
   const { page, close } = await openPage(browser, { apiKey: key, viewport: desktop });

@@ -89,8 +89,12 @@ export async function startProgram({ mockArgs = [], pollIntervalSec = 1 } = {}) 
     baseUrl,
     api,
     mockLog,
-    submit: (key, prompt, { provider = 'sora2m', model = 'sora-2', ...rest } = {}) =>
-      api('POST', '/api/tasks/submit', { key, body: { provider, model, prompt, ...rest } }),
+    async submit(key, prompt, { provider = 'sora2m', model = 'sora-2', ...rest } = {}) {
+      const body = { provider, model, prompt, duration: 10, aspectRatio: '16:9', ...rest };
+      const result = await api('POST', '/api/tasks/submit', { key, body });
+      if (!result.success) throw new Error(`submit refused: ${JSON.stringify(result)}`);
+      return result;
+    },
     task: (key, id) => api('GET', `/api/tasks/${id}`, { key }),
     // Stops both; fails when the server does not end cleanly (a sanitizer report ends it with
     // another code).

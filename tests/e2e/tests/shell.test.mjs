@@ -64,14 +64,14 @@ describe('page shell', () => {
   });
 
   test('the theme button cycles dark, light, system', async () => {
-    const { page, errors, close } = await openPage(browser, { colorScheme: 'light' });
+    // The system prefers light, the stored theme is dark.
+    const { page, errors, close } = await openPage(browser, { colorScheme: 'light', theme: 'dark' });
     await page.goto(program.baseUrl + '/');
     const rootClass = () => page.evaluate(() => document.documentElement.className);
-    // Without a stored theme the pages start dark.
     const steps = [
-      ['切换到浅色模式', /\bdark\b/, null],
+      ['切换到浅色模式', /\bdark\b/, 'dark'],
       ['切换到深色模式', /\blight\b/, 'light'],
-      ['跟随系统', /\blight\b/, 'system'], // the system prefers light here
+      ['跟随系统', /\blight\b/, 'system'],
       ['切换到浅色模式', /\bdark\b/, 'dark'],
     ];
     for (const [i, [label, cls, stored]] of steps.entries()) {
@@ -95,7 +95,7 @@ describe('page shell', () => {
     assert.equal(await page.getByText('仪表盘', { exact: true }).first().isVisible(), false);
     await page.getByText('队列', { exact: true }).last().click();
     await page.waitForURL(/\/tasks$/);
-    assert.equal(await page.title(), titles['/tasks']);
+    await waitFor(async () => (await page.title()) === titles['/tasks'], { what: 'the tasks title' });
     await page.getByText('创作', { exact: true }).last().click();
     await page.waitForURL(/\/create$/);
     assert.deepEqual(errors, []);
