@@ -29,7 +29,8 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-    -DCMAKE_CXX_COMPILER=clang++-16 -DREELVANE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++-16 -DREELVANE_FUZZ=ON -DREELVANE_PAGES=OFF \
+    -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target "$target" -j"$(nproc)"
 
 corpus=$build/corpus/$name findings=$build/findings/$name

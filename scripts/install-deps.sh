@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs; quiet when all are present.
+# Installs every Debian package the project needs; quiet when all are present. The pages need
+# Node 20 or later with npm: Debian's nodejs is installed only when it is absent and the archive
+# offers 20 or later; otherwise the script stops and says what is missing.
 set -euo pipefail
 
 packages=(
@@ -9,7 +11,47 @@ packages=(
     libglib2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     curl procps ccache
+    chromium brotli fonts-noto-cjk
 )
+min_node=20
+
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+updated=0
+apt_update() {
+    [[ $updated -eq 1 ]] || $sudo apt-get update -qq
+    updated=1
+}
+
+node_major() { node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0; }
+
+if ! command -v node >/dev/null; then
+    apt_update
+    candidate=$(apt-cache policy nodejs | sed -n 's/^ *Candidate: *//p')
+    major=${candidate%%.*}
+    major=${major#*:}
+    if [[ -z "$candidate" || "$candidate" == "(none)" || ! "$major" =~ ^[0-9]+$ ||
+          $major -lt $min_node ]]; then
+        echo "Node.js is missing, and the Debian archive offers nodejs '${candidate:-none}'," \
+            "older than the $min_node the pages need." >&2
+        echo "Install Node.js $min_node or later with npm (for example from the Node.js" \
+            "project's Debian packages), then run this again." >&2
+        exit 1
+    fi
+    echo "installing: nodejs npm"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        nodejs npm >/dev/null
+fi
+if [[ $(node_major) -lt $min_node ]]; then
+    echo "Node.js $(node --version) is installed, but the pages need $min_node or later." >&2
+    echo "Install a newer Node.js with npm, then run this again." >&2
+    exit 1
+fi
+if ! command -v npm >/dev/null; then
+    echo "Node.js $(node --version) is installed without npm; install npm for it, then run" \
+        "this again." >&2
+    exit 1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,7 +61,5 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "installing: ${missing[*]}"
-sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
-$sudo apt-get update -qq
+apt_update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

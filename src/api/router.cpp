@@ -58,9 +58,10 @@ Response runRecovering(const Handler& handler, Request& req) {
 } // namespace
 
 Router::Router(RouteHandlers h, std::string videoDir, std::string imageDir,
-               std::vector<std::string> allowedOrigins)
+               std::vector<std::string> allowedOrigins,
+               std::span<const pages::EmbeddedFile> pageFiles)
     : videos_(std::move(videoDir)), images_(std::move(imageDir)), cors_(std::move(allowedOrigins)),
-      webSocket_(h.webSocket) {
+      pages_(pageFiles), webSocket_(h.webSocket) {
     auto add = [this](std::string_view method, std::string_view pattern, Kind kind,
                       Handler handler = {}, bool waitsOnRemote = false) {
         if (kind != Kind::Health && kind != Kind::Videos && kind != Kind::Images && !handler)
@@ -153,6 +154,12 @@ Response Router::runRoute(const Route& route, Request& req) const {
     return runRecovering(route.handler, req);
 }
 
+Response Router::notFoundFor(const Request& req) const {
+    if (auto page = pages_.notFoundPage(req))
+        return std::move(*page);
+    return notFound();
+}
+
 Router::Step Router::begin(Request& req) const {
     Step step;
     auto cors = cors_.check(req);
@@ -169,13 +176,16 @@ Router::Step Router::begin(Request& req) const {
 
     const Route* route = match(req.method, req.path, &req);
     if (!route) {
-        // The same path with its trailing slash added or removed may name a route.
+        if (auto page = pages_.serve(req))
+            return finishHere(std::move(*page));
+        // The same path with its trailing slash added or removed may name a route or a page.
         const std::string_view path = req.path;
         if (path.size() > 1) {
             const std::string other = path.ends_with('/')
                                           ? std::string(path.substr(0, path.size() - 1))
                                           : std::string(path) + "/";
-            if (match(req.method, other, nullptr)) {
+            if (match(req.method, other, nullptr) ||
+                ((req.method == "GET" || req.method == "HEAD") && pages_.has(other))) {
                 std::string_view raw = std::string_view(req.target).substr(0, req.target.find('?'));
                 std::string location = raw.ends_with('/')
                                            ? std::string(raw.substr(0, raw.size() - 1))
@@ -188,7 +198,7 @@ Router::Step Router::begin(Request& req) const {
                 return finishHere(std::move(redirect));
             }
         }
-        return finishHere(notFound());
+        return finishHere(notFoundFor(req));
     }
     if (route->needsKey)
         if (auto refused = middleware::ApiKeyAuth(req))

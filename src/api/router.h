@@ -2,6 +2,7 @@
 
 #include "api/http_types.h"
 #include "api/middleware/cors.h"
+#include "api/pages/page_server.h"
 #include "api/static_files.h"
 
 #include <memory>
@@ -50,8 +51,9 @@ struct RouteHandlers {
 };
 
 // The local API's request router: host and origin guard with CORS answers, the route table with
-// ":id" parameters, trailing-slash redirects, the access key for /api, the static folders and
-// the built-in /healthz. Built once; only read afterwards, from any number of threads.
+// ":id" parameters, trailing-slash redirects, the access key for /api, the static folders, the
+// built-in /healthz and, for paths no route takes, the pages built into the program. Built once;
+// only read afterwards, from any number of threads.
 class Router {
 public:
     // What the router did with a request. Quick work (static files, rejections, redirects, the
@@ -65,7 +67,8 @@ public:
     };
 
     Router(RouteHandlers handlers, std::string videoDir, std::string imageDir,
-           std::vector<std::string> allowedOrigins);
+           std::vector<std::string> allowedOrigins,
+           std::span<const pages::EmbeddedFile> pageFiles = pages::embeddedFiles());
 
     Step begin(Request& req) const;
     // Runs the handler of `step` (a handler that throws gives 500 with an empty body and a
@@ -97,11 +100,13 @@ private:
     const Route* match(std::string_view method, std::string_view path, Request* req) const;
     bool isFolderRoute(const Route& r, std::string_view path) const;
     Response runRoute(const Route& route, Request& req) const;
+    Response notFoundFor(const Request& req) const;
 
     std::vector<Route> routes_;
     StaticFolder videos_;
     StaticFolder images_;
     middleware::CorsPolicy cors_;
+    pages::PageServer pages_;
     std::shared_ptr<handler::WSHandler> webSocket_;
 };
 

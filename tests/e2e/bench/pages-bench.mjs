@@ -1,0 +1,111 @@
+// Budgets of the pages, measured against a running reelvane-server: JavaScript per route (gzip
+// bytes), first contentful paint with a cold cache, and long tasks on the tasks page under a
+// stream of live updates. Prints the figures; run by scripts/bench-pages.sh.
+import { request } from 'node:http';
+import { launchBrowser, openPage, desktop, uniqueKey } from '../lib/browser.mjs';
+import { startProgram } from '../lib/program.mjs';
+
+const routes = ['/', '/create', '/batch', '/tasks'];
+const fcpRuns = Number(process.env.BENCH_FCP_RUNS || 5);
+const updateSeconds = Number(process.env.BENCH_UPDATE_SECONDS || 30);
+const updatesPerSecond = 20;
+const taskCount = 100;
+
+function gzipBytes(url) {
+  return new Promise((resolve, reject) => {
+    request(url, { headers: { 'Accept-Encoding': 'gzip' } }, (res) => {
+      let n = 0;
+      res.on('data', (d) => (n += d.length));
+      res.on('end', () => resolve(n));
+    }).on('error', reject).end();
+  });
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const kb = (n) => (n / 1024).toFixed(1);
+
+const program = await startProgram({ mockArgs: ['--finish-after-polls', '1000000'], pollIntervalSec: 3600 });
+const browser = await launchBrowser();
+let failed = false;
+try {
+  const key = uniqueKey('bench');
+
+  console.log('== JavaScript per route (gzip), budget 200 KB');
+  for (const route of routes) {
+    const { page, close } = await openPage(browser, { apiKey: key });
+    const scripts = new Set();
+    page.on('response', (r) => {
+      if (r.request().resourceType() === 'script') scripts.add(r.url());
+    });
+    await page.goto(program.baseUrl + route);
+    await page.waitForLoadState('networkidle');
+    let total = 0;
+    for (const url of scripts) total += await gzipBytes(url);
+    const ok = total <= 200 * 1024;
+    failed ||= !ok;
+    console.log(`${route.padEnd(8)} ${kb(total).padStart(7)} KB in ${scripts.size} files  ${ok ? 'ok' : 'OVER BUDGET'}`);
+    await close();
+  }
+
+  console.log(`== First contentful paint, cold cache, median of ${fcpRuns}, budget 300 ms`);
+  for (const route of routes) {
+    const runs = [];
+    for (let i = 0; i < fcpRuns; i++) {
+      const { page, close } = await openPage(browser, { apiKey: key }); // a new context: empty cache
+      await page.goto(program.baseUrl + route);
+      runs.push(await page.evaluate(() => new Promise((resolve) => {
+        const seen = performance.getEntriesByName('first-contentful-paint')[0];
+        if (seen) return resolve(seen.startTime);
+        new PerformanceObserver((list) => resolve(list.getEntries()[0].startTime))
+          .observe({ type: 'paint', buffered: true });
+      })));
+      await close();
+    }
+    const m = median(runs);
+    failed ||= m >= 300;
+    console.log(`${route.padEnd(8)} ${m.toFixed(0).padStart(5)} ms  (runs ${runs.map((r) => r.toFixed(0)).join(' ')})  ${m < 300 ? 'ok' : 'OVER BUDGET'}`);
+  }
+
+  console.log(`== Tasks page: ${taskCount} tasks, ${updatesPerSecond} live updates/s for ${updateSeconds} s, budget: no long task over 50 ms`);
+  const batch = Array.from({ length: taskCount }, (_, i) => ({ provider: 'sora2m', model: 'sora-2', prompt: `压力测试任务 ${i + 1}`, duration: 10, aspectRatio: '16:9' }));
+  await program.api('POST', '/api/tasks/batch', { key, body: batch });
+  const { items } = await program.api('GET', `/api/tasks?limit=${taskCount}`, { key });
+  const { page, close } = await openPage(browser, { apiKey: key, viewport: desktop });
+  await page.addInitScript(() => {
+    window.__longTasks = [];
+    new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => e.duration)))
+      .observe({ type: 'longtask', buffered: true });
+  });
+  // The page's live socket talks to this stand-in, which sends the updates.
+  let socket;
+  await page.routeWebSocket(/\/ws(\?|$)/, (ws) => { socket = ws; });
+  await page.goto(program.baseUrl + '/tasks');
+  await page.getByText(items[0].prompt, { exact: true }).first().waitFor();
+  await page.getByRole('combobox').filter({ hasText: '25条/页' }).click();
+  await page.getByRole('option', { name: '100条/页' }).click();
+  await page.getByText(items[taskCount - 1].prompt, { exact: true }).first().waitFor();
+  if (!socket) throw new Error('the tasks page opened no live socket');
+  await page.waitForTimeout(1000);
+  await page.evaluate(() => (window.__longTasks = []));
+  let sent = 0;
+  const started = Date.now();
+  while (Date.now() - started < updateSeconds * 1000) {
+    const t = items[sent % items.length];
+    const progress = (sent % 99) + 1;
+    socket.send(JSON.stringify({ type: 'task_update', data: { ...t, status: 'processing', progress, updatedAt: new Date().toISOString() } }));
+    sent++;
+    const next = started + (sent * 1000) / updatesPerSecond;
+    await new Promise((r) => setTimeout(r, Math.max(0, next - Date.now())));
+  }
+  await page.waitForTimeout(500);
+  const longTasks = await page.evaluate(() => window.__longTasks);
+  const shown = await page.getByText(/% 完成/).count();
+  const worst = longTasks.length ? Math.max(...longTasks) : 0;
+  failed ||= worst > 50;
+  console.log(`${sent} updates sent; ${shown} progress lines shown; long tasks: ${longTasks.length}, longest ${worst.toFixed(0)} ms  ${worst > 50 ? 'OVER BUDGET' : 'ok'}`);
+  await close();
+} finally {
+  await browser.close();
+  await program.stop();
+}
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,48 @@
+// Debian's Chromium driven through playwright-core, one fresh profile per launch.
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const desktop = { width: 1280, height: 800 };
+export const phone = { width: 390, height: 844 };
+
+export const shotsDir = process.env.REELVANE_E2E_SCREENSHOTS || join(process.cwd(), 'screenshots');
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.REELVANE_E2E_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// A page in a context of its own (fresh storage), with the key stored beforehand when given.
+// `errors` collects uncaught exceptions and console errors; failed loads of resources (such as the
+// 404 of a missing page) are left out unless they are the only thing a test looks for.
+export async function openPage(browser, { viewport = desktop, colorScheme = 'dark', apiKey, theme } = {}) {
+  const context = await browser.newContext({ viewport, colorScheme, locale: 'zh-CN' });
+  const state = { apiKey, theme };
+  await context.addInitScript((s) => {
+    if (s.apiKey)
+      localStorage.setItem('reelvane-auth', JSON.stringify({ state: { apiKey: s.apiKey }, version: 0 }));
+    if (s.theme) localStorage.setItem('theme', s.theme);
+  }, state);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(`uncaught: ${err.message}`));
+  page.on('console', (msg) => {
+    if (msg.type() === 'error' && !msg.text().startsWith('Failed to load resource'))
+      errors.push(`console: ${msg.text()}`);
+  });
+  return { page, errors, close: () => context.close() };
+}
+
+export async function screenshot(page, name) {
+  await mkdir(shotsDir, { recursive: true });
+  await page.screenshot({ path: join(shotsDir, `${name}.png`), fullPage: true });
+}
+
+export function uniqueKey(prefix) {
+  return `${prefix}-${Math.random().toString(36).slice(2, 10)}`;
+}

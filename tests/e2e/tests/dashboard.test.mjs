@@ -1,0 +1,65 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, openPage, uniqueKey } from '../lib/browser.mjs';
+import { startProgram, waitFor } from '../lib/program.mjs';
+
+// The value shown on the statistics card titled `title`: the innermost block holding the title and
+// a number.
+async function cardValue(page, title) {
+  const card = page.locator('div')
+    .filter({ has: page.getByText(title, { exact: true }) })
+    .filter({ hasText: /\d/ })
+    .last();
+  const text = await card.innerText();
+  return Number(text.replace(title, '').match(/\d+/)[0]);
+}
+
+describe('dashboard', () => {
+  let program, browser;
+  before(async () => {
+    // Z-channel jobs fail, M-channel jobs finish and download.
+    program = await startProgram({ mockArgs: ['--fail', 'z:job-fails'] });
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await program?.stop();
+  });
+
+  test('asks for a key while none is stored', async () => {
+    const { page, errors, close } = await openPage(browser);
+    await page.goto(program.baseUrl + '/');
+    await page.getByText('请设置 API Key', { exact: true }).waitFor();
+    await page.getByText('暂无数据', { exact: true }).waitFor();
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  test('shows the five figures and both rates of the key', async () => {
+    const key = uniqueKey('dash');
+    for (const prompt of ['第一条视频', '第二条视频'])
+      await program.submit(key, prompt);
+    await program.submit(key, '会失败的视频', { provider: 'sora2z', model: 'sora-2-all' });
+    // Another key's task is not counted.
+    await program.submit(uniqueKey('other'), '别人的视频');
+    await waitFor(async () => {
+      const s = await program.api('GET', '/api/stats', { key });
+      return s.completed === 2 && s.failed === 1 && s.downloaded === 2;
+    }, { timeoutMs: 60000, what: 'two finished and downloaded tasks and one failed' });
+
+    const { page, errors, close } = await openPage(browser, { apiKey: key });
+    await page.goto(program.baseUrl + '/');
+    await page.getByText('任务统计', { exact: true }).waitFor();
+    await page.getByText('总任务数', { exact: true }).waitFor();
+    const expected = { '总任务数': 3, '等待/处理中': 0, '已完成': 2, '失败': 1, '已下载': 2 };
+    for (const [title, value] of Object.entries(expected))
+      assert.equal(await cardValue(page, title), value, title);
+    // 2 of 3 completed: 67 %; 2 of 2 downloaded: 100 %.
+    await page.getByText(/2\s*\/\s*3\s*个任务已完成/).waitFor();
+    await page.getByText(/2\s*\/\s*2\s*个视频已下载到本地/).waitFor();
+    await page.getByText('67%', { exact: true }).waitFor();
+    await page.getByText('100%', { exact: true }).waitFor();
+    assert.deepEqual(errors, []);
+    await close();
+  });
+});
