@@ -15,8 +15,8 @@ trap 'rm -rf "$work"' EXIT
 mib=$((1024 * 1024))
 
 # <name> <bytes> <file>: bodies built from repeated pieces, cut to the size and closed.
-repeat_to() { # <piece> <bytes>
-    yes "$1" | tr -d '\n' | head -c "$2"
+repeat_to() { # <piece> <bytes>; `yes` ends on a broken pipe, which is no failure here
+    yes "$1" | tr -d '\n' | head -c "$2" || true
 }
 make_batch() { # {},{},... inside [ ]
     { printf '['; repeat_to '{},' $(($1 - 4)); printf '{}]'; } >"$2"
