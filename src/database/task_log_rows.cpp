@@ -1,5 +1,6 @@
 #include "database/task_log_rows.h"
 
+#include "database/column_codec.h"
 #include "database/row_reader.h"
 
 namespace reelvane::database {
@@ -19,7 +20,7 @@ Status insertTaskLog(Connection& conn, model::TaskLog& log) {
         .bindText(2, log.TaskID)
         .bindText(3, log.Level)
         .bindText(4, log.Message)
-        .bind(5, model::encodeJSONB(log.Data))
+        .bind(5, encodeJSONB(log.Data))
         .bind(6, log.CreatedAt);
     return st->run();
 }
@@ -43,7 +44,7 @@ Result<std::vector<model::TaskLog>> readTaskLogs(Connection& conn, std::string_v
         log.TaskID = r.text();
         log.Level = r.text();
         log.Message = r.text();
-        log.Data = r.decoded(model::decodeJSONB);
+        log.Data = r.decoded(decodeJSONB);
         log.CreatedAt = r.time();
         if (auto ok = r.status(); !ok)
             return fail(ok.error());
