@@ -18,7 +18,7 @@ export function DetailReferenceCard({ task }: { task: Task }) {
         </CardTitle>
       </CardHeader>
       <CardContent>
-        <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-4">
+        <div className="grid grid-cols-3 gap-3 sm:grid-cols-4 lg:grid-cols-6">
           {images.map((ref, i) => (
             <a
               key={`${ref}-${i}`}

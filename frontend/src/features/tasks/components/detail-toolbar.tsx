@@ -8,7 +8,7 @@ import { cn } from "@/lib/utils";
 import { useTaskActions } from "../hooks/use-task-actions";
 import { makeSimilarHref } from "../lib/make-similar";
 import { canDownload, canPoll, isDownloading } from "../lib/task-view";
-import { ConfirmDialog } from "./confirm-dialog";
+import { ConfirmDialog } from "./lazy-dialogs";
 
 interface DetailToolbarProps {
   task: Task;

@@ -1,7 +1,7 @@
 import type { LucideIcon } from "lucide-react";
 import type { MouseEvent } from "react";
 import { Button } from "@/components/ui/button";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { Hint } from "@/components/ui/hint";
 import { cn } from "@/lib/utils";
 
 interface IconActionProps {
@@ -20,24 +20,21 @@ export function IconAction({ label, icon: Icon, onPress, disabled, spinning, ton
     onPress();
   };
   return (
-    <Tooltip>
-      <TooltipTrigger asChild>
-        <Button
-          variant="ghost"
-          size="icon-sm"
-          aria-label={label}
-          disabled={disabled}
-          onClick={press}
-          className={cn(
-            "rounded-lg",
-            tone === "gold" && "text-gold-400 hover:bg-gold-400/10 hover:text-gold-300",
-            tone === "danger" && "hover:bg-red-500/10 hover:text-red-500",
-          )}
-        >
-          <Icon className={cn(spinning && "animate-spin")} />
-        </Button>
-      </TooltipTrigger>
-      <TooltipContent>{label}</TooltipContent>
-    </Tooltip>
+    <Hint content={label} align="end">
+      <Button
+        variant="ghost"
+        size="icon-sm"
+        aria-label={label}
+        disabled={disabled}
+        onClick={press}
+        className={cn(
+          "rounded-lg",
+          tone === "gold" && "text-gold-400 hover:bg-gold-400/10 hover:text-gold-300",
+          tone === "danger" && "hover:bg-red-500/10 hover:text-red-500",
+        )}
+      >
+        <Icon className={cn(spinning && "animate-spin")} />
+      </Button>
+    </Hint>
   );
 }

@@ -17,11 +17,10 @@ import {
   taskProgress,
   text,
 } from "../lib/task-view";
-import { ConfirmDialog } from "./confirm-dialog";
 import { IconAction } from "./icon-action";
+import { ConfirmDialog, VideoDialog } from "./lazy-dialogs";
 import { StatusBadge } from "./status-badge";
 import { TaskPreview } from "./task-preview";
-import { VideoDialog } from "./video-dialog";
 
 export function TaskCard({ task }: { task: Task }) {
   const navigate = useNavigate();
@@ -46,7 +45,7 @@ export function TaskCard({ task }: { task: Task }) {
         onClick={openDetail}
         onKeyDown={onKey}
         data-task-id={task.id}
-        className="group glass flex cursor-pointer gap-3 rounded-xl p-3 transition-all duration-200 outline-none hover:-translate-y-px hover:border-gold-400/30 hover:shadow-[0_10px_30px_-14px_var(--glow)] focus-visible:ring-2 focus-visible:ring-ring sm:gap-4 sm:p-4"
+        className="group glass flex cursor-pointer flex-wrap gap-3 sm:flex-nowrap rounded-xl p-3 transition-all duration-200 outline-none hover:-translate-y-px hover:border-gold-400/30 hover:shadow-[0_10px_30px_-14px_var(--glow)] focus-visible:ring-2 focus-visible:ring-ring sm:gap-4 sm:p-4"
       >
         <TaskPreview task={task} onPlay={() => setPlaying(true)} />
 
@@ -95,7 +94,7 @@ export function TaskCard({ task }: { task: Task }) {
           </div>
         </div>
 
-        <div className="grid shrink-0 grid-cols-1 content-start gap-0.5 sm:flex sm:items-start sm:gap-1">
+        <div className="-mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-35 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0">
           <IconAction label={t.tasks.viewDetail} icon={Eye} onPress={openDetail} />
           <IconAction
             label={t.tasks.makeSimilar}

@@ -1,6 +1,6 @@
 import { Filter, RefreshCw, Trash2 } from "lucide-react";
 import { Button } from "@/components/ui/button";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
+import { NativeSelect } from "@/components/ui/native-select";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { PAGE_SIZES, STATUS_FILTERS, type StatusFilter } from "../hooks/use-task-list";
@@ -30,31 +30,33 @@ export function TaskListToolbar(props: ToolbarProps) {
   return (
     <div className="flex flex-col gap-3 md:flex-row md:items-center md:justify-between">
       <div className="flex gap-2">
-        <Select value={status} onValueChange={(v) => onStatus(v as StatusFilter)}>
-          <SelectTrigger className="w-full md:w-36" aria-label={t.tasks.filterPlaceholder}>
-            <Filter className="size-3.5 shrink-0 text-gold-400" />
-            <SelectValue placeholder={t.tasks.filterPlaceholder} />
-          </SelectTrigger>
-          <SelectContent>
-            {STATUS_FILTERS.map((value) => (
-              <SelectItem key={value} value={value}>
-                {FILTER_LABELS[value]}
-              </SelectItem>
-            ))}
-          </SelectContent>
-        </Select>
-        <Select value={String(pageSize)} onValueChange={(v) => onPageSize(Number(v))}>
-          <SelectTrigger className="w-full md:w-32">
-            <SelectValue />
-          </SelectTrigger>
-          <SelectContent>
-            {PAGE_SIZES.map((size) => (
-              <SelectItem key={size} value={String(size)}>
-                {t.tasks.pageSize(size)}
-              </SelectItem>
-            ))}
-          </SelectContent>
-        </Select>
+        <NativeSelect
+          aria-label={t.tasks.filterPlaceholder}
+          value={status}
+          onChange={(e) => onStatus(e.target.value as StatusFilter)}
+          icon={<Filter className="size-3.5 text-gold-400" />}
+          className="w-full md:w-36"
+        >
+          <option value="" disabled hidden>
+            {t.tasks.filterPlaceholder}
+          </option>
+          {STATUS_FILTERS.map((value) => (
+            <option key={value} value={value}>
+              {FILTER_LABELS[value]}
+            </option>
+          ))}
+        </NativeSelect>
+        <NativeSelect
+          value={String(pageSize)}
+          onChange={(e) => onPageSize(Number(e.target.value))}
+          className="w-full md:w-32"
+        >
+          {PAGE_SIZES.map((size) => (
+            <option key={size} value={String(size)}>
+              {t.tasks.pageSize(size)}
+            </option>
+          ))}
+        </NativeSelect>
       </div>
 
       <div className="flex items-center gap-2">

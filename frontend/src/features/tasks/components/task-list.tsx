@@ -8,7 +8,7 @@ import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
 import { useDeleteAllTasks } from "../api/task-actions";
 import { useTaskList } from "../hooks/use-task-list";
-import { ConfirmDialog } from "./confirm-dialog";
+import { ConfirmDialog } from "./lazy-dialogs";
 import { TaskCard } from "./task-card";
 import { TaskListToolbar } from "./task-list-toolbar";
 import { TaskPager } from "./task-pager";

@@ -1,10 +1,20 @@
+import { lazy, Suspense } from "react";
 import { useSearchParams } from "react-router";
 import { PageHeading } from "@/components/layout/page-heading";
 import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
 import { useHydrated } from "../hooks/use-hydrated";
-import { TaskDetail } from "./task-detail";
 import { TaskList } from "./task-list";
+
+const TaskDetail = lazy(() => import("./task-detail").then((m) => ({ default: m.TaskDetail })));
+
+function PageSpinner() {
+  return (
+    <div className="py-24">
+      <Spinner />
+    </div>
+  );
+}
 
 export function TasksPage() {
   const [params] = useSearchParams();
@@ -12,14 +22,14 @@ export function TasksPage() {
   const hydrated = useHydrated();
   const id = params.get("id");
 
-  if (!hydrated) {
+  if (!hydrated) return <PageSpinner />;
+  if (id) {
     return (
-      <div className="py-24">
-        <Spinner />
-      </div>
+      <Suspense fallback={<PageSpinner />}>
+        <TaskDetail key={id} id={id} />
+      </Suspense>
     );
   }
-  if (id) return <TaskDetail key={id} id={id} />;
   return (
     <div className="space-y-6">
       <PageHeading first={t.tasks.headingFirst} gold={t.tasks.headingGold}>

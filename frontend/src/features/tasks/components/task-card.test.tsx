@@ -1,0 +1,77 @@
+import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import type { Task } from "@/lib/types";
+import { renderPage, sampleTask } from "../testing/render";
+import { TaskCard } from "./task-card";
+
+const ACTIONS = ["查看详情", "生成同款", "触发轮询", "下载视频", "打开文件夹", "删除任务"];
+const shownActions = () => ACTIONS.filter((name) => screen.queryByRole("button", { name }));
+
+describe("TaskCard", () => {
+  afterEach(cleanup);
+
+  it.each<[string, Partial<Task>, string[]]>([
+    ["processing", { status: "processing" }, ["查看详情", "生成同款", "触发轮询", "删除任务"]],
+    ["pending", { status: "pending" }, ["查看详情", "生成同款", "删除任务"]],
+    ["submitted", { status: "submitted" }, ["查看详情", "生成同款", "删除任务"]],
+    [
+      "completed, not downloaded",
+      { status: "completed", videoUrl: "https://cdn/v.mp4" },
+      ["查看详情", "生成同款", "下载视频", "删除任务"],
+    ],
+    [
+      "completed and downloaded",
+      { status: "completed", videoUrl: "https://cdn/v.mp4", downloadStatus: "completed", localVideoPath: "/v/a.mp4" },
+      ["查看详情", "生成同款", "打开文件夹", "删除任务"],
+    ],
+    ["completed without a video", { status: "completed" }, ["查看详情", "生成同款", "删除任务"]],
+  ])("actions for a %s task", (_, extra, actions) => {
+    renderPage(<TaskCard task={sampleTask(extra)} />);
+    expect(shownActions()).toEqual(actions);
+  });
+
+  it("shows progress in flight, the error when failed, and the download state", () => {
+    const { unmount } = renderPage(<TaskCard task={sampleTask({ progress: 40 })} />);
+    expect(screen.getByText("40% 完成")).toBeTruthy();
+    expect(screen.getByText("3 天前")).toBeTruthy();
+    unmount();
+
+    renderPage(
+      <TaskCard task={sampleTask({ status: "failed", errorMessage: "quota exceeded", downloadStatus: "downloading" })} />,
+    );
+    expect(screen.getByText("quota exceeded")).toBeTruthy();
+    expect(screen.getByText("下载中")).toBeTruthy();
+    expect(screen.queryByText(/% 完成/)).toBeNull();
+  });
+
+  it("renders a record with missing and unexpected members as a pending task", () => {
+    const odd = { id: "odd", status: "exploded", createdAt: "garbage" } as unknown as Task;
+    renderPage(<TaskCard task={odd} />);
+    expect(screen.getByText("等待中")).toBeTruthy();
+    expect(screen.getByText("0% 完成")).toBeTruthy();
+  });
+
+  it("pressing the card opens the detail view; pressing the preview of an unplayable task does not", () => {
+    renderPage(<TaskCard task={sampleTask({ id: "a b", localImageUrls: ["/images/x.png", "/images/y.png"] })} />);
+    fireEvent.click(screen.getByAltText("参考图"));
+    expect(screen.getByTestId("location").textContent).toBe("/tasks");
+    expect(screen.getByText("+1")).toBeTruthy();
+
+    fireEvent.click(screen.getByText("city at night"));
+    expect(screen.getByTestId("location").textContent).toBe("/tasks?id=a%20b");
+  });
+
+  it("pressing the preview of a playable task opens the video dialog, not the detail view", async () => {
+    renderPage(
+      <TaskCard
+        task={sampleTask({ status: "completed", videoUrl: "https://cdn/v.mp4", thumbnailUrl: "https://cdn/t.jpg" })}
+      />,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "视频预览" }));
+    expect(screen.getByTestId("location").textContent).toBe("/tasks");
+    await waitFor(() => expect(document.querySelector("video")).not.toBeNull(), { timeout: 10_000 });
+    const video = document.querySelector("video");
+    expect(video?.getAttribute("src")).toBe("https://cdn/v.mp4");
+    expect(video?.autoplay).toBe(true);
+  });
+});

@@ -1,0 +1,87 @@
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
+import { api } from "@/lib/api";
+import type { ListResult, TaskQuery } from "@/lib/types";
+import { useTaskStore } from "@/stores/tasks";
+import { renderPage, sampleTask } from "../testing/render";
+import { TaskList } from "./task-list";
+
+const answer = (ids: string[], total = ids.length): ListResult => ({
+  items: ids.map((id, i) => sampleTask({ id, prompt: `prompt ${id}`, createdAt: new Date(2025, 0, 1 + i).toISOString() })),
+  total,
+  limit: 25,
+  offset: 0,
+});
+
+describe("TaskList", () => {
+  let getTasks: MockInstance<typeof api.getTasks>;
+
+  beforeEach(() => {
+    useTaskStore.getState().setTasks([]);
+    getTasks = vi.spyOn(api, "getTasks");
+  });
+  afterEach(cleanup);
+
+  it("shows each answer through the store, newest first, and fetches again when the store asks", async () => {
+    getTasks.mockResolvedValueOnce(answer(["a", "b"])).mockResolvedValue(answer(["c"]));
+    renderPage(<TaskList />);
+
+    await screen.findByText("prompt b");
+    const prompts = screen.getAllByText(/^prompt /).map((el) => el.textContent);
+    expect(prompts).toEqual(["prompt b", "prompt a"]);
+    expect(screen.getByText("共 2 条")).toBeTruthy();
+    expect(getTasks).toHaveBeenLastCalledWith({ status: undefined, limit: 25, offset: 0 });
+
+    act(() => useTaskStore.getState().updateTaskFromWS({ id: "elsewhere" } as never));
+    await screen.findByText("prompt c");
+    expect(useTaskStore.getState().needsRefresh).toBe(false);
+    expect([...useTaskStore.getState().tasks.keys()]).toEqual(["c"]);
+  });
+
+  it("pages through the total; a new filter or page size returns to page 1", async () => {
+    getTasks.mockImplementation(async (q: TaskQuery = {}) => ({ ...answer([`at-${q.offset}`], 26), limit: q.limit ?? 0 }));
+    renderPage(<TaskList />);
+
+    await screen.findByText("显示 1-25 / 共 26 条");
+    expect((screen.getByRole("button", { name: "Previous" }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "2" }));
+    await screen.findByText("显示 26-26 / 共 26 条");
+    await screen.findByText("prompt at-25");
+    expect((screen.getByRole("button", { name: "Next" }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByRole("button", { name: "2" }).getAttribute("aria-current")).toBe("page");
+
+    fireEvent.change(screen.getByRole("combobox", { name: "状态筛选" }), { target: { value: "failed" } });
+    await waitFor(() => expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", limit: 25, offset: 0 }));
+    fireEvent.click(await screen.findByRole("button", { name: "2" }));
+    fireEvent.change(screen.getByDisplayValue("25条/页"), { target: { value: "10" } });
+    await waitFor(() => expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", limit: 10, offset: 0 }));
+  });
+
+  it("shows no pager when the total fits one page, and the empty card when there is nothing", async () => {
+    getTasks.mockResolvedValueOnce(answer(["a"], 25));
+    renderPage(<TaskList />);
+    await screen.findByText("prompt a");
+    expect(screen.queryByRole("button", { name: "Next" })).toBeNull();
+    cleanup();
+
+    getTasks.mockResolvedValueOnce(answer([]));
+    renderPage(<TaskList />);
+    await screen.findByText("暂无任务");
+    expect(screen.getByRole("link", { name: "创建第一个任务" }).getAttribute("href")).toBe("/create");
+  });
+
+  it("clears all after confirming with the filtered total, then fetches again", async () => {
+    getTasks.mockResolvedValue(answer(["a", "b", "c"]));
+    const deleteAll = vi.spyOn(api, "deleteAllTasks").mockResolvedValue({ success: true, count: 7 });
+    renderPage(<TaskList />);
+    await screen.findByText("prompt a");
+
+    fireEvent.click(screen.getByRole("button", { name: "清空历史" }));
+    // The dialog loads on first use, which a busy machine may take a while to do.
+    await screen.findByText("确认清空所有历史？", undefined, { timeout: 10_000 });
+    expect(screen.getByText("此操作将删除所有任务记录（共 3 条），且无法撤销。")).toBeTruthy();
+    fireEvent.click(await screen.findByRole("button", { name: "确认删除" }));
+    await waitFor(() => expect(deleteAll).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(getTasks.mock.calls.length).toBeGreaterThan(1));
+  });
+});
