@@ -81,8 +81,13 @@ try {
   await page.routeWebSocket(/\/ws(\?|$)/, (ws) => { socket = ws; });
   await page.goto(program.baseUrl + '/tasks');
   await page.getByText(items[0].prompt, { exact: true }).first().waitFor();
-  await page.getByRole('combobox').filter({ hasText: '25条/页' }).click();
-  await page.getByRole('option', { name: '100条/页' }).click();
+  const size = page.getByRole('combobox').filter({ hasText: '25条/页' });
+  if (await size.evaluate((el) => el.tagName === 'SELECT')) {
+    await size.selectOption({ label: '100条/页' });
+  } else {
+    await size.click();
+    await page.getByRole('option', { name: '100条/页' }).click();
+  }
   await page.getByText(items[taskCount - 1].prompt, { exact: true }).first().waitFor();
   if (!socket) throw new Error('the tasks page opened no live socket');
   await page.waitForTimeout(1000);
