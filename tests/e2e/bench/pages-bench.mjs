@@ -48,7 +48,8 @@ try {
   }
 
   console.log(`== First contentful paint, cold cache, median of ${fcpRuns}, budget 300 ms`);
-  for (const route of routes) {
+  console.log('   (reference: /healthz, a bare text answer of the same server in the same browser)');
+  for (const route of ['/healthz', ...routes]) {
     const runs = [];
     for (let i = 0; i < fcpRuns; i++) {
       const { page, close } = await openPage(browser, { apiKey: key }); // a new context: empty cache
@@ -62,7 +63,7 @@ try {
       await close();
     }
     const m = median(runs);
-    failed ||= m >= 300;
+    if (route !== '/healthz') failed ||= m >= 300;
     console.log(`${route.padEnd(8)} ${m.toFixed(0).padStart(5)} ms  (runs ${runs.map((r) => r.toFixed(0)).join(' ')})  ${m < 300 ? 'ok' : 'OVER BUDGET'}`);
   }
 
