@@ -48,7 +48,8 @@ try {
   }
 
   console.log(`== First contentful paint, cold cache, median of ${fcpRuns}, budget 300 ms`);
-  for (const route of routes) {
+  console.log('   (reference: /healthz, a bare text answer of the same server in the same browser)');
+  for (const route of ['/healthz', ...routes]) {
     const runs = [];
     for (let i = 0; i < fcpRuns; i++) {
       const { page, close } = await openPage(browser, { apiKey: key }); // a new context: empty cache
@@ -62,7 +63,7 @@ try {
       await close();
     }
     const m = median(runs);
-    failed ||= m >= 300;
+    if (route !== '/healthz') failed ||= m >= 300;
     console.log(`${route.padEnd(8)} ${m.toFixed(0).padStart(5)} ms  (runs ${runs.map((r) => r.toFixed(0)).join(' ')})  ${m < 300 ? 'ok' : 'OVER BUDGET'}`);
   }
 
@@ -81,8 +82,13 @@ try {
   await page.routeWebSocket(/\/ws(\?|$)/, (ws) => { socket = ws; });
   await page.goto(program.baseUrl + '/tasks');
   await page.getByText(items[0].prompt, { exact: true }).first().waitFor();
-  await page.getByRole('combobox').filter({ hasText: '25条/页' }).click();
-  await page.getByRole('option', { name: '100条/页' }).click();
+  const size = page.getByRole('combobox').filter({ hasText: '25条/页' });
+  if (await size.evaluate((el) => el.tagName === 'SELECT')) {
+    await size.selectOption({ label: '100条/页' });
+  } else {
+    await size.click();
+    await page.getByRole('option', { name: '100条/页' }).click();
+  }
   await page.getByText(items[taskCount - 1].prompt, { exact: true }).first().waitFor();
   if (!socket) throw new Error('the tasks page opened no live socket');
   await page.waitForTimeout(1000);

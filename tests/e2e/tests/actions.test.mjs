@@ -27,7 +27,7 @@ describe('re-poll: a task that stays in processing', () => {
     const { page, errors, close } = await openPage(browser, { apiKey: key });
     await page.goto(program.baseUrl + '/tasks');
     await page.getByText('一直在处理中的任务').first().waitFor();
-    await page.getByText('处理中', { exact: true }).first().waitFor();
+    await page.getByText('处理中', { exact: true }).filter({ visible: true }).first().waitFor();
     await page.getByRole('button', { name: '触发轮询' }).first().click();
     await waitFor(async () => (await program.task(key, taskId)).pollCount > first.pollCount,
       { what: 'a poll from the list' });

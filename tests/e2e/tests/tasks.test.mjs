@@ -28,9 +28,9 @@ describe('tasks page', () => {
     const { taskId } = await program.submit(key, prompt);
     // Only live updates bring it: the list itself refreshes every 30 s.
     await page.getByText(prompt).first().waitFor({ timeout: 25000 });
-    await page.getByText('已完成', { exact: true }).first().waitFor({ timeout: 25000 });
+    await page.getByText('已完成', { exact: true }).filter({ visible: true }).first().waitFor({ timeout: 25000 });
     await finished(key, taskId);
-    await page.getByText('已下载', { exact: true }).first().waitFor({ timeout: 25000 });
+    await page.getByText('已下载', { exact: true }).filter({ visible: true }).first().waitFor({ timeout: 25000 });
     assert.deepEqual(errors, []);
     await close();
   });
@@ -45,7 +45,7 @@ describe('tasks page', () => {
     await page.getByText('任务详情', { exact: true }).waitFor();
     await page.getByText('视频预览', { exact: true }).waitFor();
     await page.getByText(prompt).first().waitFor();
-    await page.getByText('已完成', { exact: true }).first().waitFor();
+    await page.getByText('已完成', { exact: true }).filter({ visible: true }).first().waitFor();
     await page.getByText('轮询次数', { exact: true }).waitFor();
     await page.getByText(`${taskId.slice(0, 8)}...`).waitFor();
     await page.getByRole('button', { name: '复制本地路径' }).waitFor();
