@@ -78,6 +78,16 @@ bool MemoryQueue::EnqueueIn(const TaskType& type, std::string payload, Clock::du
     return true;
 }
 
+bool MemoryQueue::EnqueueNow(const TaskType& type, std::string payload) {
+    const QueueTask job{type, payload, Clock::now()};
+    if (const std::string key = jobKey(job); !key.empty()) {
+        const auto sameJob = [&key](const QueueTask& waiting) { return jobKey(waiting) == key; };
+        for (const auto& waiting : delayedPool_.removeIf(sameJob))
+            registry_.released(jobKey(waiting));
+    }
+    return Enqueue(type, std::move(payload));
+}
+
 bool MemoryQueue::HasJob(const TaskType& type, std::string_view taskId) const {
     const std::string key = jobKey(type, taskId);
     return !key.empty() && registry_.has(key);

@@ -52,6 +52,10 @@ public:
     bool EnqueueIn(const TaskType& type, std::string payload,
                    std::chrono::steady_clock::duration delay);
 
+    // Like Enqueue, but a job of the same type and task waiting in the delayed pool is taken out
+    // first, so a request to act now is not refused because the next turn is scheduled later.
+    bool EnqueueNow(const TaskType& type, std::string payload);
+
     // Whether the task has a job of this type waiting or running.
     bool HasJob(const TaskType& type, std::string_view taskId) const;
 

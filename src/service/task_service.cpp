@@ -188,7 +188,7 @@ Status TaskService::TriggerPoll(std::stop_token, std::string_view apiKey, std::s
         return fail(task.error());
     if (!hasText(task->ExternalTaskID))
         return fail("任务没有外部ID");
-    memQueue_->Enqueue(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{task->ID}));
+    memQueue_->EnqueueNow(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{task->ID}));
     return {};
 }
 
@@ -199,8 +199,8 @@ Status TaskService::TriggerDownload(std::stop_token, std::string_view apiKey,
         return fail(task.error());
     if (!hasText(task->VideoURL))
         return fail("任务没有视频URL");
-    memQueue_->Enqueue(queue::TaskTypeDownload,
-                       queue::encodePayload(queue::DownloadPayload{task->ID}));
+    memQueue_->EnqueueNow(queue::TaskTypeDownload,
+                          queue::encodePayload(queue::DownloadPayload{task->ID}));
     return {};
 }
 

@@ -96,3 +96,21 @@ TEST(DuplicateJobs, AJobDroppedByAFullQueueFreesItsSlot) {
     EXPECT_EQ(logs.count("level=WARN msg=队列已满，任务被丢弃 type=task:poll"), 1);
     EXPECT_FALSE(queue.HasJob(TaskTypePoll, "t2"));
 }
+
+TEST(DuplicateJobs, ARequestToActNowBringsTheScheduledJobForwardInsteadOfBeingRefused) {
+    LogCapture logs;
+    MemoryQueue queue(10, {.tick = 10ms});
+    std::atomic<int> runs{0};
+    queue.RegisterHandler(TaskTypePoll, [&](std::stop_token, std::string_view) -> Status {
+        ++runs;
+        return {};
+    });
+    queue.Start(1);
+
+    ASSERT_TRUE(queue.EnqueueIn(TaskTypePoll, poll("t1"), 1h));
+    EXPECT_TRUE(queue.EnqueueNow(TaskTypePoll, poll("t1")));
+    ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !queue.HasJob(TaskTypePoll, "t1"); }))
+        << "the job of an hour later is gone, not left beside the one that ran";
+    EXPECT_EQ(queue.PendingCount(), 0u);
+}
