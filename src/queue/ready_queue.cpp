@@ -1,5 +1,7 @@
 #include "queue/ready_queue.h"
 
+#include "queue/take_matching.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -39,12 +41,7 @@ void ReadyQueue::clear() {
 
 std::vector<QueueTask> ReadyQueue::removeIf(const std::function<bool(const QueueTask&)>& match) {
     std::lock_guard lock(mu_);
-    const auto split = std::stable_partition(jobs_.begin(), jobs_.end(),
-                                             [&](const QueueTask& job) { return !match(job); });
-    std::vector<QueueTask> removed(std::make_move_iterator(split),
-                                   std::make_move_iterator(jobs_.end()));
-    jobs_.erase(split, jobs_.end());
-    return removed;
+    return takeMatching(jobs_, match);
 }
 
 } // namespace reelvane::queue
