@@ -109,6 +109,7 @@ export const zhCN = {
     batchHeadingFirst: "批量",
     batchHeadingGold: "创建",
   },
+  create: {},
   tasks: {
     headingFirst: "任务",
     headingGold: "列表",
@@ -199,6 +200,7 @@ export const zhCN = {
     externalIdCopied: "外部ID",
     referenceImages: "参考图片",
   },
+  batch: {},
 } as const;
 
 type Widen<T> = T extends string
