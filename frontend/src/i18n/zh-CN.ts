@@ -109,7 +109,17 @@ export const zhCN = {
     batchHeadingFirst: "批量",
     batchHeadingGold: "创建",
   },
-  create: {},
+  create: {
+    styles: {
+      none: "默认（无风格）",
+      thanksgiving: "感恩节风格",
+      comic: "漫画风格",
+      news: "新闻风格",
+      selfie: "自拍风格",
+      nostalgic: "怀旧风格",
+      anime: "动漫风格",
+    },
+  },
   tasks: {
     headingFirst: "任务",
     headingGold: "列表",
