@@ -119,3 +119,24 @@ export async function uploadImageToServer(file: File): Promise<ImageUpload> {
   if (body.success === false) throw new Error(body.error || t.api.uploadFailed);
   return { localUrl: `${API_BASE}${body.localUrl ?? ""}`, remoteUrl: body.remoteUrl ?? "" };
 }
+
+/**
+ * Has the program copy one of its own images ("/images/<name>") to the image host and answers
+ * the host's address. The page itself never talks to the image host.
+ */
+export async function reuploadLocalImage(localUrl: string): Promise<string> {
+  const apiKey = readStoredApiKey();
+  const headers: Record<string, string> = { "Content-Type": "application/json" };
+  if (apiKey) headers["X-API-Key"] = apiKey;
+  const res = await fetch(`${API_BASE}/api/images/rehost`, {
+    method: "POST",
+    headers,
+    body: JSON.stringify({ localUrl }),
+  });
+  if (!res.ok) {
+    throw new Error(await errorText(res, t.api.uploadFailed, `${t.api.uploadHttpPrefix}${res.status}`));
+  }
+  const body = (await res.json()) as { success?: boolean; error?: string; url?: string };
+  if (body.success === false || !body.url) throw new Error(body.error || t.api.uploadFailed);
+  return body.url;
+}

@@ -1,5 +1,5 @@
 import { PageFrame } from "@/components/layout/page-frame";
-import { PageHeading } from "@/components/layout/page-heading";
+import { CreatePage } from "@/features/create";
 import { t } from "@/i18n";
 
 export const meta = () => [{ title: t.meta.appTitle }];
@@ -7,7 +7,7 @@ export const meta = () => [{ title: t.meta.appTitle }];
 export default function CreateRoute() {
   return (
     <PageFrame>
-      <PageHeading first={t.pages.createHeadingFirst} gold={t.pages.createHeadingGold} />
+      <CreatePage />
     </PageFrame>
   );
 }

@@ -1,0 +1,78 @@
+import { ImageIcon } from "lucide-react";
+import { useCallback, useState, type FormEvent } from "react";
+import { toast } from "sonner";
+import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
+import { t } from "@/i18n";
+import { useCreateForm } from "../hooks/use-create-form";
+import { useSubmitTask } from "../hooks/use-submit-task";
+import { promptError } from "../lib/form";
+import { imageLimit } from "../lib/providers";
+import { FormFooter } from "./form-footer";
+import { ImageUploader } from "./image-uploader";
+import { ParamsCard } from "./params-card";
+import { PromptCard } from "./prompt-card";
+
+export function CreateForm() {
+  const f = useCreateForm();
+  const [count, setCount] = useState(1);
+  const [showRule, setShowRule] = useState(false);
+  const onSubmitted = useCallback(() => {
+    f.clearAfterSubmit();
+    setCount(1);
+    setShowRule(false);
+  }, [f.clearAfterSubmit]);
+  const { busy, submit } = useSubmitTask(onSubmitted);
+  const limit = imageLimit(f.entry);
+  const maxImages = f.entry?.maxImages;
+  // The rule message shows from the first attempt to submit, and follows the prompt from then on.
+  const rule = showRule ? promptError(f.form.prompt) : undefined;
+
+  const onSubmit = (e: FormEvent) => {
+    e.preventDefault();
+    if (busy) return;
+    setShowRule(true);
+    if (promptError(f.form.prompt)) return;
+    void submit({ form: f.form, images: f.images, entry: f.entry, count });
+  };
+
+  const onReset = () => {
+    f.reset();
+    setCount(1);
+    setShowRule(false);
+    toast.success(t.create.resetDone);
+  };
+
+  return (
+    <form onSubmit={onSubmit} noValidate className="space-y-6" data-initialised={f.initialised}>
+      <PromptCard value={f.form.prompt} error={rule} onChange={(v) => f.setField("prompt", v)} />
+      <Card>
+        <CardHeader>
+          <CardTitle className="flex items-center gap-2">
+            <ImageIcon className="size-4 text-gold-400" />
+            {t.create.imagesCard}
+          </CardTitle>
+        </CardHeader>
+        <CardContent className="space-y-3">
+          <ImageUploader
+            images={f.images}
+            limit={limit}
+            disabled={busy}
+            onAdd={f.addImages}
+            onRemove={f.removeImage}
+          />
+          {maxImages !== undefined && maxImages < 5 && (
+            <p className="text-xs text-gold-400">{t.create.maxImagesHint(maxImages)}</p>
+          )}
+        </CardContent>
+      </Card>
+      <ParamsCard
+        options={f.options}
+        entry={f.entry}
+        form={f.form}
+        setField={f.setField}
+        setProvider={f.setProvider}
+      />
+      <FormFooter busy={busy} count={count} onCount={setCount} onReset={onReset} />
+    </form>
+  );
+}

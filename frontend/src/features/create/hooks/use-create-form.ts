@@ -1,0 +1,95 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useSearchParams } from "react-router";
+import { useDefaults, useProvidersConfig } from "../api/use-create-settings";
+import { EMPTY_FORM, withProvider, type CreateFormValues, type RefImage } from "../lib/form";
+import { defaultForm, initialState, type FormState } from "../lib/initial-state";
+import { FALLBACK_DEFAULTS, findProvider, providerOptions } from "../lib/providers";
+import { readSavedForm, removeSavedForm, restoreSavedForm, writeSavedForm } from "../lib/saved-form";
+import { useHydrated } from "./use-hydrated";
+
+const settled = (q: { status: string; fetchStatus: string }) => q.status !== "pending" && q.fetchStatus === "idle";
+
+/**
+ * The create form's values and reference images: restored from storage, prefilled from the query,
+ * and written back to storage on every change once the page has initialised.
+ */
+export function useCreateForm() {
+  const hydrated = useHydrated();
+  const [params] = useSearchParams();
+  const catalogue = useProvidersConfig();
+  const defaultsQuery = useDefaults();
+  const options = useMemo(() => providerOptions(catalogue.data), [catalogue.data]);
+  const defaults = defaultsQuery.data ?? FALLBACK_DEFAULTS;
+  const loaded = settled(catalogue) && settled(defaultsQuery);
+
+  const [state, setState] = useState<FormState>({ form: EMPTY_FORM, images: [] });
+  const [initialised, setInitialised] = useState(false);
+  // Set when the stored form was just removed, so the change that came with it is not saved again.
+  const skipSave = useRef(false);
+
+  // Until the catalogue is there, the stored values show, without images.
+  useEffect(() => {
+    if (hydrated) setState({ form: restoreSavedForm(readSavedForm()).form, images: [] });
+  }, [hydrated]);
+
+  useEffect(() => {
+    if (!hydrated || !loaded || initialised) return;
+    setState(initialState(restoreSavedForm(readSavedForm()), params, options, defaults));
+    setInitialised(true);
+  }, [hydrated, loaded, initialised, params, options, defaults]);
+
+  useEffect(() => {
+    if (!initialised) return;
+    if (skipSave.current) {
+      skipSave.current = false;
+      return;
+    }
+    writeSavedForm(state.form, state.images);
+  }, [initialised, state]);
+
+  const setField = useCallback(<K extends keyof CreateFormValues>(key: K, value: CreateFormValues[K]) => {
+    setState((s) => ({ ...s, form: { ...s.form, [key]: value } }));
+  }, []);
+
+  const setProvider = useCallback(
+    (name: string) => {
+      const entry = findProvider(options, name);
+      if (entry) setState((s) => ({ ...s, form: withProvider(s.form, entry) }));
+    },
+    [options],
+  );
+
+  const addImages = useCallback((added: RefImage[]) => {
+    setState((s) => ({ ...s, images: [...s.images, ...added] }));
+  }, []);
+
+  const removeImage = useCallback((index: number) => {
+    setState((s) => ({ ...s, images: s.images.filter((_, i) => i !== index) }));
+  }, []);
+
+  /** Back to `form` with no images, and nothing kept in storage. */
+  const clear = useCallback((form: CreateFormValues) => {
+    skipSave.current = true;
+    setState({ form, images: [] });
+    removeSavedForm();
+  }, []);
+
+  const reset = useCallback(() => clear(defaultForm(options, defaults)), [clear, options, defaults]);
+  const clearAfterSubmit = useCallback(() => clear(EMPTY_FORM), [clear]);
+
+  return {
+    form: state.form,
+    images: state.images,
+    initialised,
+    options,
+    entry: findProvider(options, state.form.provider),
+    setField,
+    setProvider,
+    addImages,
+    removeImage,
+    reset,
+    clearAfterSubmit,
+  };
+}
+
+export type CreateFormApi = ReturnType<typeof useCreateForm>;
