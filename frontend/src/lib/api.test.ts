@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { api, getImageUrl, getVideoUrl, uploadImageToServer, validateImageFile } from "./api";
+import { api, getImageUrl, getVideoUrl, reuploadLocalImage, uploadImageToServer, validateImageFile } from "./api";
 
 function answer(status: number, body: string) {
   return vi.fn(async () => new Response(body, { status }));
@@ -98,5 +98,33 @@ describe("image files", () => {
       localUrl: "/images/a.png",
       remoteUrl: "",
     });
+  });
+});
+
+describe("re-hosting a local image", () => {
+  beforeEach(() => localStorage.setItem("reelvane-auth", '{"state":{"apiKey":"k-1"},"version":0}'));
+  afterEach(() => {
+    localStorage.clear();
+    vi.unstubAllGlobals();
+  });
+
+  it("asks the program, on its own origin and with the key, and answers the host's address", async () => {
+    const fetch = answer(200, '{"success":true,"url":"https://h/a.png"}');
+    vi.stubGlobal("fetch", fetch);
+    await expect(reuploadLocalImage("/images/a.png")).resolves.toBe("https://h/a.png");
+    const [url, init] = fetch.mock.calls[0] as unknown as [string, RequestInit];
+    expect(url).toBe("/api/images/rehost");
+    expect(init).toMatchObject({ method: "POST", body: '{"localUrl":"/images/a.png"}' });
+    expect(init.headers).toMatchObject({ "X-API-Key": "k-1" });
+  });
+
+  it.each([
+    [200, '{"success":false,"error":"图床未启用"}', "图床未启用"],
+    [404, '{"success":false,"error":"图片不存在: a.png"}', "图片不存在: a.png"],
+    [502, "bad gateway", "上传失败"],
+    [500, "{}", "上传失败: HTTP 500"],
+  ])("answered %i %s fails with %s", async (status, body, message) => {
+    vi.stubGlobal("fetch", answer(status, body));
+    await expect(reuploadLocalImage("/images/a.png")).rejects.toThrow(message);
   });
 });
