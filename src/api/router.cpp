@@ -95,6 +95,7 @@ Router::Router(RouteHandlers h, std::string videoDir, std::string imageDir,
     add("GET", "/api/providers", Kind::Handler, std::move(h.listProviders));
     add("GET", "/api/providers/config", Kind::Handler, std::move(h.getProvidersConfig));
     add("POST", "/api/images/upload", Kind::Handler, std::move(h.uploadImage), kRemote);
+    add("POST", "/api/images/rehost", Kind::Handler, std::move(h.rehostImage), kRemote);
     add("POST", "/api/tasks/:id/cancel", Kind::Handler, std::move(h.cancelTask));
     add("POST", "/api/tasks/:id/retry", Kind::Handler, std::move(h.retryTask), kRemote);
 }

@@ -43,6 +43,7 @@ struct RouteHandlers {
     Handler openFolder;
     // ImageHandler
     Handler uploadImage;
+    Handler rehostImage;
     // GET /ws; the server hands upgraded connections to it.
     std::shared_ptr<handler::WSHandler> webSocket;
     // TaskControlHandler

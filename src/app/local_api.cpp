@@ -53,6 +53,7 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
     h.getDefaults = route(settings, &SettingsHandler::GetDefaults);
     h.openFolder = route(settings, &SettingsHandler::OpenFolder);
     h.uploadImage = route(api.imageHandler, &ImageHandler::Upload);
+    h.rehostImage = route(api.imageHandler, &ImageHandler::Rehost);
     h.webSocket = api.wsHandler;
     if (api.taskControlHandler) {
         using api::handler::TaskControlHandler;

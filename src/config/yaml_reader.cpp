@@ -1,8 +1,11 @@
 #include "config/config.h"
+#include "support/logger.h"
 
 #include <yaml-cpp/yaml.h>
 
 #include <exception>
+#include <set>
+#include <string>
 
 namespace reelvane::config {
 
@@ -249,6 +252,18 @@ void readField(std::string_view key, const YAML::Node& value, Config& c) {
         read(value, c.GatewayConcurrency);
 }
 
+// Top-level keys written more than once, each named in a warning. The parser keeps every copy, in
+// file order; they are all read, so a later copy adds to or overrides an earlier one.
+std::set<std::string> repeatedKeys(const YAML::Node& root) {
+    std::set<std::string> seen, repeated;
+    for (const auto& kv : root) {
+        if (kv.first.IsScalar() && !seen.insert(kv.first.Scalar()).second &&
+            repeated.insert(kv.first.Scalar()).second)
+            log::warn("配置文件中有重复的键", {{"key", kv.first.Scalar()}});
+    }
+    return repeated;
+}
+
 } // namespace
 
 Result<Config> fromYaml(std::string_view text) {
@@ -259,9 +274,15 @@ Result<Config> fromYaml(std::string_view text) {
             return cfg;
         if (!root.IsMap())
             wrongType(root);
+        const auto repeated = repeatedKeys(root);
         for (const auto& kv : root) {
-            if (kv.first.IsScalar())
-                readField(kv.first.Scalar(), kv.second, cfg);
+            if (!kv.first.IsScalar())
+                continue;
+            // A repeated key written empty must not erase what its other copies hold, nor the
+            // built-in providers that no copy names.
+            if (kv.second.IsNull() && repeated.contains(kv.first.Scalar()))
+                continue;
+            readField(kv.first.Scalar(), kv.second, cfg);
         }
     } catch (const std::exception& e) {
         return fail(e.what());

@@ -39,6 +39,7 @@ TEST_F(RouterTest, RouteTable) {
         {"GET", "/api/providers", 200, "listProviders"},
         {"GET", "/api/providers/config", 200, "getProvidersConfig"},
         {"POST", "/api/images/upload", 200, "uploadImage"},
+        {"POST", "/api/images/rehost", 200, "rehostImage"},
         {"GET", "/settings", 200, "getSettings"},
         {"POST", "/settings", 200, "saveSettings"},
         {"GET", "/settings/configured", 200, "isConfigured"},
@@ -121,13 +122,18 @@ TEST_F(RouterTest, AccessKeyRules) {
 
 TEST_F(RouterTest, RefusedKeyNeverReachesTheHandler) {
     int calls = 0;
+    auto counting = [&](api::Request&) {
+        ++calls;
+        return api::Response::message("ran");
+    };
     startServer([&](api::RouteHandlers& h) {
-        h.listTasks = [&](api::Request&) {
-            ++calls;
-            return api::Response::message("ran");
-        };
+        h.listTasks = counting;
+        h.rehostImage = counting;
     });
     EXPECT_EQ(call("GET", "/api/tasks").status, 401);
+    const Reply rehost = call("POST", "/api/images/rehost", {}, R"({"localUrl":"/images/a.png"})");
+    EXPECT_EQ(rehost.status, 401);
+    EXPECT_EQ(rehost.body, R"({"success":false,"error":"需要 API Key"})");
     EXPECT_EQ(calls, 0);
 }
 

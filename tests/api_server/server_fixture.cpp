@@ -86,6 +86,7 @@ void ServerFixture::startServer(const std::function<void(api::RouteHandlers&)>& 
     h.getDefaults = answering("getDefaults");
     h.openFolder = answering("openFolder");
     h.uploadImage = answering("uploadImage");
+    h.rehostImage = answering("rehostImage");
     if (edit)
         edit(h);
     auto router = api::SetupRouter(std::move(h), (*dir_ / "videos").string(),

@@ -151,11 +151,12 @@ TEST_F(ServerLimitsTest, RemoteWaitsHaveTheirOwnPool) {
             h.submit = blocking;
             h.triggerPoll = blocking;
             h.uploadImage = blocking;
+            h.rehostImage = blocking;
         },
         options);
     std::vector<std::future<Reply>> waiting;
     for (const char* target :
-         {"/api/tasks/submit", "/api/tasks/1/poll", "/api/images/upload", "/api/tasks/submit"})
+         {"/api/tasks/submit", "/api/tasks/1/poll", "/api/images/upload", "/api/images/rehost"})
         waiting.push_back(std::async(std::launch::async, [this, target] {
             return call("POST", target, {"X-API-Key: k"}, "{}");
         }));

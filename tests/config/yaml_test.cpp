@@ -1,4 +1,5 @@
 #include "config/config.h"
+#include "queue/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,41 @@ TEST(ConfigYaml, ReadsOverTheDefaults) {
         Config want = DefaultConfig();
         tc.expectedEdit(want);
         EXPECT_EQ(parse(tc.yaml), want);
+    }
+}
+
+// A hand-edited file with a second top-level key: every copy is read, an empty copy erases
+// nothing, and the warning names the key once.
+TEST(ConfigYaml, RepeatedTopLevelKeyKeepsTheBuiltInProviders) {
+    struct Case {
+        const char* name;
+        const char* yaml;
+        std::function<void(Config&)> expectedEdit;
+    };
+    const std::vector<Case> cases = {
+        {"empty copy after an entry", "providers:\n  sora2m:\n    display_name: Mine\nproviders:\n",
+         [](Config& c) { (*c.Providers)["sora2m"] = ProviderConfig{.DisplayName = "Mine"}; }},
+        {"empty copy first", "providers:\nproviders:\n  kling:\n    enabled: true\n",
+         [](Config& c) { (*c.Providers)["kling"] = ProviderConfig{.Enabled = true}; }},
+        {"both copies add entries", "providers:\n  a: {}\nproviders:\n  b: {}\nproviders: ~\n",
+         [](Config& c) {
+             (*c.Providers)["a"] = ProviderConfig{};
+             (*c.Providers)["b"] = ProviderConfig{};
+         }},
+        {"later scalar wins", "server_port: 1\nserver_port: 2\n",
+         [](Config& c) { c.ServerPort = 2; }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        reelvane::testutil::LogCapture log;
+        Config want = DefaultConfig();
+        tc.expectedEdit(want);
+        EXPECT_EQ(parse(tc.yaml), want);
+        const std::string key = std::string(tc.yaml).substr(0, std::string(tc.yaml).find(':'));
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{
+                      "level=WARN msg=" + reelvane::log::quoteIfNeeded("配置文件中有重复的键") +
+                      " key=" + key});
     }
 }
 

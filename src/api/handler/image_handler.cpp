@@ -122,6 +122,13 @@ std::string getExtFromContentType(std::string_view contentType) {
     return ".jpg";
 }
 
+std::string_view getContentTypeFromExt(std::string_view ext) {
+    for (const auto& t : kImageTypes)
+        if (t.ext == ext)
+            return t.contentType;
+    return {};
+}
+
 ImageHandler::ImageHandler(std::filesystem::path imageDir,
                            std::shared_ptr<config::ConfigStore> settings,
                            const ImageHandlerOptions& options)

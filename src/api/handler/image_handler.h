@@ -39,6 +39,8 @@ inline constexpr std::size_t kMaxImageBytes = 10485760;
 bool isValidImageType(std::string_view contentType);
 // ".jpg", ".png", ".gif" or ".webp" after the accepted type; ".jpg" for anything else.
 std::string getExtFromContentType(std::string_view contentType);
+// The accepted type that a stored file's extension stands for; empty for any other extension.
+std::string_view getContentTypeFromExt(std::string_view ext);
 
 struct ImageHandlerOptions {
     // The whole exchange with the image host, one attempt.
@@ -55,6 +57,11 @@ public:
 
     // POST /api/images/upload: a multipart/form-data body with a file part "file".
     Response Upload(Request& request) const;
+
+    // POST /api/images/rehost: {"localUrl": "/images/<name>"} (or the full local address). Sends
+    // an image already in the image folder to the image host again; answers {"success", "url"}
+    // or {"success", "error"}.
+    Response Rehost(Request& request) const;
 
     // Sends the bytes to the image host as a file part "file" and gives the public address.
     Result<std::string> uploadToExternal(std::stop_token token, std::string_view data,
