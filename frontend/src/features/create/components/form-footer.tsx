@@ -18,11 +18,11 @@ export function FormFooter({ busy, count, onCount, onReset }: FormFooterProps) {
           <RotateCcw />
           {t.create.reset}
         </Button>
-        <Button type="submit" size="lg" disabled={busy} className="min-w-36 flex-1">
+        <Button type="submit" size="lg" disabled={busy} className="order-first w-full sm:order-none sm:w-auto sm:flex-1">
           {busy ? <Loader2 className="animate-spin" /> : <Send />}
           {busy ? t.create.submitting : t.create.submit}
         </Button>
-        <div className="glass flex h-11 items-center gap-1 rounded-xl px-1" data-testid="batch-count">
+        <div className="glass ml-auto flex h-11 items-center gap-1 rounded-xl px-1 sm:ml-0" data-testid="batch-count">
           <Button
             type="button"
             variant="ghost"
