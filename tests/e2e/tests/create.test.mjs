@@ -177,6 +177,9 @@ describe('create page', () => {
         await page.getByLabel('选择渠道').selectOption('sora2m');
         await page.getByLabel('提示词 *').fill('一只赛博朋克风格的老虎，穿行于霓虹灯照亮的热带雨林中');
         await page.getByRole('button', { name: '高级选项' }).click();
+        await paste(page, { files: [pngFile('shot.png')] });
+        await page.getByAltText('参考图 1').waitFor();
+        await page.mouse.move(0, 0);
         await page.getByText('最近生成', { exact: true }).waitFor();
         await page.getByText('霓虹灯下的城市夜景').first().waitFor();
         await page.evaluate(() => window.scrollTo(0, 0));
