@@ -121,6 +121,9 @@ describe('create page', () => {
       { timeoutMs: 20000, what: 'the video to load' });
     assert.match(state.src, /\/videos\//);
     assert.equal(state.error, null);
+    // It plays: time moves on.
+    await video.evaluate((v) => { v.muted = true; return v.play(); });
+    await waitFor(() => video.evaluate((v) => v.currentTime > 0), { timeoutMs: 10000, what: 'the video to play' });
     assert.deepEqual(foreign(requests, program.baseUrl), []);
     assert.deepEqual(errors, []);
     await close();
