@@ -171,4 +171,28 @@ describe("create form", () => {
     expect(await screen.findByAltText("参考图 1")).toBeTruthy();
     expect(calls.filter((c) => c.key === "POST /api/images/upload")).toHaveLength(1);
   });
+
+  it("adds none of a batch of files when one of them fails to upload", async () => {
+    let uploads = 0;
+    stubServer({
+      "POST /api/images/upload": () =>
+        ++uploads === 1
+          ? json({ success: true, localUrl: "/images/a.png", remoteUrl: "" })
+          : json({ success: false, error: "磁盘已满" }, 500),
+    });
+    // sora2m takes five images; the fallback default provider would take one.
+    localStorage.setItem(CREATE_FORM_STORAGE_KEY, JSON.stringify({ formData: { provider: "sora2m" }, images: [] }));
+    renderForm();
+    await initialised();
+    const files = ["a.png", "b.png"].map((n) => new File([new Uint8Array(10)], n, { type: "image/png" }));
+    const drop = new Event("drop", { bubbles: true, cancelable: true });
+    Object.assign(drop, { dataTransfer: { files } });
+    await act(async () => {
+      screen.getByTestId("image-drop-zone").dispatchEvent(drop);
+    });
+
+    await waitFor(() => expect(uploads).toBe(2));
+    await waitFor(() => expect(screen.getByText("拖放图片到这里，或点击选择")).toBeTruthy());
+    expect(screen.queryByAltText("参考图 1")).toBeNull();
+  });
 });
