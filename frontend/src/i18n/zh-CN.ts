@@ -296,6 +296,7 @@ export const zhCN = {
     previewAlt: "预览",
     removeImage: "移除图片",
     addImage: "添加",
+    pickImage: "添加图片",
     cancel: "取消",
     save: "保存",
     promptRequired: "提示词不能为空",

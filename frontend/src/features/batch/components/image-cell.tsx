@@ -26,7 +26,7 @@ export function ImageCell({ row, disabled, onFile }: ImageCellProps) {
   return (
     <DropZone
       accept={IMAGE_ACCEPT}
-      label={t.batch.addImage}
+      label={t.batch.pickImage}
       disabled={disabled}
       onFiles={([file]) => file && onFile(row._id, file)}
       className="size-10 rounded-md border-[1.5px]"

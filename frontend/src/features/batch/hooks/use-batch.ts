@@ -144,11 +144,13 @@ export function useBatch() {
     setProgress(IDLE);
   }, [update]);
 
+  /** Uploads the rows' images at once; answers how many failed. */
   const uploadImages = useCallback(
-    async (uploads: BatchRow[]) => {
+    async (uploads: BatchRow[]): Promise<number> => {
       setProgress((p) => ({ ...p, phase: "uploading" }));
       patch(new Set(uploads.map((r) => r._id)), (r) => ({ ...r, _status: "uploading" }));
       let ended = 0;
+      let failed = 0;
       await Promise.all(
         uploads.map(async (row) => {
           let change: Partial<BatchRow>;
@@ -156,6 +158,7 @@ export function useBatch() {
             const { remoteUrl } = await uploadImageToServer(row._localImage!);
             change = { _status: "pending", _remoteImageUrl: remoteUrl };
           } catch (err) {
+            failed++;
             change = { _status: "error", _error: t.batch.uploadFailed(messageOf(err) || t.batch.unknownError) };
           }
           ended++;
@@ -163,12 +166,14 @@ export function useBatch() {
           patch(new Set([row._id]), (r) => ({ ...r, ...change }));
         }),
       );
+      return failed;
     },
     [patch],
   );
 
+  // Rows whose image did not upload count as failures of the run, so such a run never moves on.
   const sendRows = useCallback(
-    async (toSend: BatchRow[]) => {
+    async (toSend: BatchRow[], uploadFailures: number) => {
       setProgress((p) => ({ ...p, phase: "submitting" }));
       patch(new Set(toSend.map((r) => r._id)), (r) => ({ ...r, _status: "submitted", _error: undefined }));
       const outcomes = await submitInChunks(toSend.map(toRequest), api.submitBatch, (sent) =>
@@ -188,7 +193,7 @@ export function useBatch() {
         }
       });
       patch(new Set(byId.keys()), (r) => ({ ...r, ...byId.get(r._id) }));
-      const failures = toSend.length - successes;
+      const failures = toSend.length - successes + uploadFailures;
       setProgress((p) => ({ ...p, submit: 100, successes, failures }));
 
       if (outcomes.every((o) => "failure" in o)) {
@@ -215,13 +220,13 @@ export function useBatch() {
     setProgress(IDLE);
     try {
       const uploads = rowsRef.current.filter((r) => r._status === "pending" && r._localImage);
-      if (uploads.length > 0) await uploadImages(uploads);
+      const uploadFailures = uploads.length > 0 ? await uploadImages(uploads) : 0;
       const toSend = rowsRef.current.filter((r) => r._status === "pending" && r.prompt.trim() !== "");
       if (toSend.length === 0) {
         toast.error(t.batch.nothingValid);
         return;
       }
-      await sendRows(toSend);
+      await sendRows(toSend, uploadFailures);
     } finally {
       busyRef.current = false;
       setBusy(false);

@@ -6,7 +6,7 @@ export const MAX_CSV_ROWS = 5000;
 
 export class CsvError extends Error {}
 
-function decodeUtf8(bytes: ArrayBuffer): string {
+function decodeUtf8(bytes: BufferSource): string {
   try {
     return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
   } catch {
@@ -16,7 +16,11 @@ function decodeUtf8(bytes: ArrayBuffer): string {
 
 /** Reads a CSV file with a header row into records; fails with a CsvError that says why. */
 export async function readCsvFile(file: Blob): Promise<CsvRecord[]> {
-  const textContent = decodeUtf8(await file.arrayBuffer());
+  return parseCsvBytes(await file.arrayBuffer());
+}
+
+export async function parseCsvBytes(bytes: BufferSource): Promise<CsvRecord[]> {
+  const textContent = decodeUtf8(bytes);
   // The reader loads only when a file is imported.
   const { default: Papa } = await import("papaparse");
   const result = Papa.parse<CsvRecord>(textContent, {
