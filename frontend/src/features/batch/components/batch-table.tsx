@@ -12,6 +12,7 @@ import { RowStatusBadge } from "./row-status-badge";
 export const ROW_HEIGHT = 56;
 const VIEW_HEIGHT = 400;
 const HEADER_HEIGHT = 40;
+const STEP = 4;
 
 interface BatchTableProps {
   rows: readonly BatchRow[];
@@ -24,13 +25,19 @@ interface BatchTableProps {
 const COLUMNS = t.batch.columns;
 
 export function BatchTable({ rows, busy, onEdit, onDelete, onImage }: BatchTableProps) {
-  const [scrollTop, setScrollTop] = useState(0);
-  const { first, last } = visibleWindow(rows.length, Math.max(0, scrollTop - HEADER_HEIGHT), VIEW_HEIGHT, ROW_HEIGHT);
+  // Only the first drawn row is kept: scrolling within the drawn rows costs no render.
+  const [start, setStart] = useState(0);
+  const { first, last } = visibleWindow(rows.length, start * ROW_HEIGHT, VIEW_HEIGHT, ROW_HEIGHT);
+  const onScroll = (e: UIEvent<HTMLDivElement>) => {
+    const top = Math.max(0, e.currentTarget.scrollTop - HEADER_HEIGHT);
+    // In steps of a few rows, so a steady scroll renders every few frames, not every frame.
+    setStart(Math.floor(top / ROW_HEIGHT / STEP) * STEP);
+  };
 
   return (
     <div
-      className="max-h-[400px] overflow-auto rounded-xl border border-border"
-      onScroll={(e: UIEvent<HTMLDivElement>) => setScrollTop(e.currentTarget.scrollTop)}
+      className="max-h-[400px] overflow-auto rounded-xl border border-border [contain:content]"
+      onScroll={onScroll}
       data-testid="batch-table"
     >
       <table className="w-full min-w-[720px] table-fixed border-collapse text-sm">
@@ -44,7 +51,7 @@ export function BatchTable({ rows, busy, onEdit, onDelete, onImage }: BatchTable
           <col className="w-24" />
           <col className="w-24" />
         </colgroup>
-        <thead className="sticky top-0 z-10 bg-card-strong backdrop-blur-xl">
+        <thead className="sticky top-0 z-10 bg-card-strong">
           <tr className="h-10 border-b border-border text-left text-xs text-muted-foreground">
             <th className="px-3 font-medium">{COLUMNS.index}</th>
             <th className="px-3 font-medium">{COLUMNS.prompt}</th>

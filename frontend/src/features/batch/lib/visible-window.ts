@@ -1,5 +1,5 @@
 /** Extra rows drawn above and below the view, so fast scrolling shows no gap. */
-export const OVERSCAN = 6;
+export const OVERSCAN = 8;
 
 /** The rows [first, last) to draw for a scroll position, with rows of one fixed height. */
 export function visibleWindow(count: number, scrollTop: number, viewHeight: number, rowHeight: number) {
