@@ -81,8 +81,10 @@ describe('batch page', () => {
     const { page, errors, close, batchCalls } = await openBatch(browser, program, { apiKey: key });
     // The server is asked for every upload except the one of 2.png, which fails as a full disk would.
     await page.route('**/api/images/upload', async (route) => {
-      if (route.request().postDataBuffer().includes('filename="2.png"'))
+      if (route.request().postDataBuffer().includes('filename="2.png"')) {
+        await new Promise((r) => setTimeout(r, 1500)); // long enough to see the upload phase
         return route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ success: false, error: '保存文件失败' }) });
+      }
       return route.continue();
     });
     await csvInput(page).setInputFiles(csvFile('three.csv', ['prompt', '第一段：晨光', '第二段：正午', '第三段：黄昏']));
@@ -96,7 +98,12 @@ describe('batch page', () => {
     assert.equal(await page.getByText('本地', { exact: true }).count(), 3);
 
     await page.getByRole('button', { name: '批量提交 (3)' }).click();
-    await toast(page, '成功 2 个，失败 1 个').waitFor();
+    await page.getByText('上传图片中...', { exact: true }).waitFor();
+    await page.getByRole('button', { name: '提交中...' }).waitFor();
+    assert.ok(await page.getByRole('button', { name: '清空', exact: true }).isDisabled());
+    await screenshot(page, 'batch-uploading-wide-dark');
+    // The counts persist where the toast (gone after a few seconds) may be missed on a busy machine.
+    await page.getByText('成功 2', { exact: true }).waitFor();
     assert.equal(await statusOf(page, '第二段').getAttribute('title'), '图片上传失败: 保存文件失败');
     assert.equal(await statusOf(page, '第一段').textContent(), '成功');
     assert.equal(await statusOf(page, '第三段').textContent(), '成功');
