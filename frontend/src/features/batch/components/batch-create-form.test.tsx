@@ -1,0 +1,83 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { toast } from "sonner";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { api } from "@/lib/api";
+import { BatchCreateForm } from "./batch-create-form";
+
+function renderForm() {
+  return render(
+    <MemoryRouter initialEntries={["/batch"]}>
+      <Routes>
+        <Route path="/batch" element={<BatchCreateForm />} />
+        <Route path="/tasks" element={<p>tasks page</p>} />
+      </Routes>
+    </MemoryRouter>,
+  );
+}
+
+async function addRow(prompt: string) {
+  fireEvent.click(screen.getByRole("button", { name: "添加" }));
+  const dialog = await screen.findByRole("dialog", {}, { timeout: 5000 });
+  fireEvent.change(within(dialog).getByLabelText("提示词 *"), { target: { value: prompt } });
+  fireEvent.click(within(dialog).getByRole("button", { name: "保存" }));
+  await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+}
+
+const statusOf = (prompt: string) => screen.getByText(prompt).closest("tr")!.querySelector("[data-status]")!;
+
+describe("BatchCreateForm", () => {
+  afterEach(cleanup);
+
+  it("keeps the dialog open on a blank prompt and leaves a cancelled new row unfilled", async () => {
+    const error = vi.spyOn(toast, "error");
+    renderForm();
+    fireEvent.click(screen.getByRole("button", { name: "添加" }));
+    const dialog = await screen.findByRole("dialog", {}, { timeout: 5000 });
+    fireEvent.change(within(dialog).getByLabelText("提示词 *"), { target: { value: "   " } });
+    fireEvent.click(within(dialog).getByRole("button", { name: "保存" }));
+    expect(error).toHaveBeenCalledWith("提示词不能为空");
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole("button", { name: "取消" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(screen.getByText("未填写")).toBeTruthy();
+    expect(screen.getByText("任务列表 (1)")).toBeTruthy();
+
+    // The unfilled row is pending but never sent.
+    const submit = vi.spyOn(api, "submitBatch");
+    fireEvent.click(screen.getByRole("button", { name: "批量提交 (1)" }));
+    await waitFor(() => expect(error).toHaveBeenCalledWith("没有有效的任务可提交"));
+    expect(submit).not.toHaveBeenCalled();
+  }, 30000);
+
+  it("marks every sent row failed when the call fails, sends them again on 重试失败, then moves to /tasks", async () => {
+    const error = vi.spyOn(toast, "error");
+    const info = vi.spyOn(toast, "info");
+    const submit = vi
+      .spyOn(api, "submitBatch")
+      .mockRejectedValueOnce(new Error("批量任务最多 1000 个"))
+      .mockResolvedValueOnce({
+        total: 2,
+        successCount: 2,
+        failedCount: 0,
+        results: [{ success: true }, { success: true }],
+      });
+    renderForm();
+    await addRow("第一条");
+    await addRow("第二条");
+
+    fireEvent.click(screen.getByRole("button", { name: "批量提交 (2)" }));
+    await waitFor(() => expect(error).toHaveBeenCalledWith("批量提交失败", { description: "批量任务最多 1000 个" }));
+    expect(statusOf("第一条").getAttribute("title")).toBe("批量任务最多 1000 个");
+    expect(screen.getByText("失败 2")).toBeTruthy();
+
+    fireEvent.click(screen.getByRole("button", { name: "重试失败" }));
+    expect(info).toHaveBeenCalledWith("正在重试 2 个失败任务...");
+    await waitFor(() => expect(statusOf("第二条").textContent).toBe("成功"));
+    expect(submit).toHaveBeenCalledTimes(2);
+    expect(submit.mock.calls[1]![0].map((r) => r.prompt)).toEqual(["第一条", "第二条"]);
+    // A success row cannot be edited.
+    expect(screen.getAllByRole("button", { name: "编辑" }).every((b) => b.hasAttribute("disabled"))).toBe(true);
+    await screen.findByText("tasks page", {}, { timeout: 3500 });
+  }, 30000);
+});

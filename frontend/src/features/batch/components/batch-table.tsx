@@ -1,0 +1,144 @@
+import { memo, useState, type UIEvent } from "react";
+import { Pencil, Trash2 } from "lucide-react";
+import { Button } from "@/components/ui/button";
+import { t } from "@/i18n";
+import { styleLabel } from "../lib/options";
+import type { BatchRow } from "../lib/row";
+import { visibleWindow } from "../lib/visible-window";
+import { ImageCell } from "./image-cell";
+import { RowStatusBadge } from "./row-status-badge";
+
+/** Every row is this tall, so the table draws only the rows in view. */
+export const ROW_HEIGHT = 56;
+const VIEW_HEIGHT = 400;
+const HEADER_HEIGHT = 40;
+const STEP = 4;
+
+interface BatchTableProps {
+  rows: readonly BatchRow[];
+  busy: boolean;
+  onEdit: (row: BatchRow) => void;
+  onDelete: (id: string) => void;
+  onImage: (id: string, file: File) => void;
+}
+
+const COLUMNS = t.batch.columns;
+
+export function BatchTable({ rows, busy, onEdit, onDelete, onImage }: BatchTableProps) {
+  // Only the first drawn row is kept: scrolling within the drawn rows costs no render.
+  const [start, setStart] = useState(0);
+  const { first, last } = visibleWindow(rows.length, start * ROW_HEIGHT, VIEW_HEIGHT, ROW_HEIGHT);
+  const onScroll = (e: UIEvent<HTMLDivElement>) => {
+    const top = Math.max(0, e.currentTarget.scrollTop - HEADER_HEIGHT);
+    // In steps of a few rows, so a steady scroll renders every few frames, not every frame.
+    setStart(Math.floor(top / ROW_HEIGHT / STEP) * STEP);
+  };
+
+  return (
+    <div
+      className="max-h-[400px] overflow-auto rounded-xl border border-border [contain:content]"
+      onScroll={onScroll}
+      data-testid="batch-table"
+    >
+      <table className="w-full min-w-[720px] table-fixed border-collapse text-sm">
+        <colgroup>
+          <col className="w-12" />
+          <col />
+          <col className="w-16" />
+          <col className="w-16" />
+          <col className="w-24" />
+          <col className="w-16" />
+          <col className="w-24" />
+          <col className="w-24" />
+        </colgroup>
+        <thead className="sticky top-0 z-10 bg-card-strong">
+          <tr className="h-10 border-b border-border text-left text-xs text-muted-foreground">
+            <th className="px-3 font-medium">{COLUMNS.index}</th>
+            <th className="px-3 font-medium">{COLUMNS.prompt}</th>
+            <th className="px-3 font-medium">{COLUMNS.duration}</th>
+            <th className="px-3 font-medium">{COLUMNS.ratio}</th>
+            <th className="px-3 font-medium">{COLUMNS.style}</th>
+            <th className="px-3 font-medium">{COLUMNS.image}</th>
+            <th className="px-3 font-medium">{COLUMNS.status}</th>
+            <th className="px-3 text-right font-medium">{COLUMNS.actions}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {first > 0 && <tr aria-hidden style={{ height: first * ROW_HEIGHT }} />}
+          {rows.slice(first, last).map((row, i) => (
+            <Row
+              key={row._id}
+              row={row}
+              index={first + i}
+              busy={busy}
+              onEdit={onEdit}
+              onDelete={onDelete}
+              onImage={onImage}
+            />
+          ))}
+          {last < rows.length && <tr aria-hidden style={{ height: (rows.length - last) * ROW_HEIGHT }} />}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+interface RowProps extends Omit<BatchTableProps, "rows"> {
+  row: BatchRow;
+  index: number;
+}
+
+const Row = memo(function Row({ row, index, busy, onEdit, onDelete, onImage }: RowProps) {
+  return (
+    <tr
+      style={{ height: ROW_HEIGHT }}
+      className="border-b border-border/60 transition-colors last:border-0 hover:bg-gold-400/5"
+      data-row-id={row._id}
+    >
+      <td className="px-3 text-muted-foreground tabular-nums">{index + 1}</td>
+      <td className="px-3">
+        {row.prompt ? (
+          <p className="truncate" title={row.prompt}>
+            {row.prompt}
+          </p>
+        ) : (
+          <p className="text-muted-foreground italic">{t.batch.unfilled}</p>
+        )}
+      </td>
+      <td className="px-3 tabular-nums">{t.batch.seconds(row.duration)}</td>
+      <td className="px-3 tabular-nums">{row.aspectRatio}</td>
+      <td className="truncate px-3">{styleLabel(row.style)}</td>
+      <td className="px-3">
+        <ImageCell row={row} disabled={busy} onFile={onImage} />
+      </td>
+      <td className="px-3">
+        <RowStatusBadge row={row} />
+      </td>
+      <td className="px-3">
+        <div className="flex justify-end gap-1">
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            title={t.batch.edit}
+            aria-label={t.batch.edit}
+            disabled={busy || row._status === "success"}
+            onClick={() => onEdit(row)}
+          >
+            <Pencil />
+          </Button>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            title={t.batch.delete}
+            aria-label={t.batch.delete}
+            disabled={busy}
+            onClick={() => onDelete(row._id)}
+            className="hover:bg-red-500/10 hover:text-red-500"
+          >
+            <Trash2 />
+          </Button>
+        </div>
+      </td>
+    </tr>
+  );
+});

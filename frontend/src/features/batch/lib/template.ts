@@ -1,0 +1,20 @@
+export const TEMPLATE_NAME = "batch_tasks_template.csv";
+
+export const TEMPLATE_CSV = [
+  "prompt,duration,aspectRatio,imageUrl,style",
+  "一只可爱的小猫在阳光下玩耍,10,9:16,,",
+  "夕阳下的海边沙滩海浪轻轻拍打着岸边,15,9:16,,comic",
+  "城市夜景霓虹灯闪烁,10,16:9,https://images.example.com/reelvane/city-night.jpg,anime",
+].join("\n") + "\n";
+
+export function downloadTemplate() {
+  const url = URL.createObjectURL(new Blob([TEMPLATE_CSV], { type: "text/csv;charset=utf-8" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = TEMPLATE_NAME;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download has taken its copy once the click has been handled.
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
