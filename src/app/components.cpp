@@ -53,8 +53,8 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
     c.taskControl = service::NewTaskControl(c.taskRepo, c.registry, c.memQueue, c.eventBus);
     c.pollHandler =
         queue::handlers::NewPollHandler(c.taskRepo, c.registry, c.eventBus, c.memQueue, c.settings);
-    c.downloadHandler = queue::handlers::NewDownloadHandler(c.taskRepo, c.eventBus, c.settings,
-                                                            c.registry, options.download);
+    c.downloadHandler = queue::handlers::NewDownloadHandler(
+        c.taskRepo, c.eventBus, c.settings, c.registry, options.download, c.memQueue);
 
     // The handlers hold the queue, so the queue holds them only weakly: no ownership cycle.
     c.memQueue->RegisterHandler(queue::TaskTypePoll, [h = std::weak_ptr(c.pollHandler)](

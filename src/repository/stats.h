@@ -7,7 +7,7 @@
 namespace reelvane::repository {
 
 // Task counts of one access key (and provider, when asked). "submitted" and "processing" both
-// count as Processing; "cancelled" tasks count only in Total.
+// count as Processing.
 struct Stats {
     int64_t Total = 0;
     int64_t Pending = 0;
@@ -15,6 +15,7 @@ struct Stats {
     int64_t Completed = 0;
     int64_t Failed = 0;
     int64_t Downloaded = 0;
+    int64_t Cancelled = 0;
 
     friend bool operator==(const Stats&, const Stats&) = default;
 };

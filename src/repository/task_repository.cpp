@@ -454,6 +454,8 @@ Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view
             counted.Completed += n;
         else if (status == model::TaskStatus::Failed)
             counted.Failed += n;
+        else if (status == model::TaskStatus::Cancelled)
+            counted.Cancelled += n;
         if (!st->isNull(1) && st->columnText(1) == model::DownloadStatus::Completed)
             counted.Downloaded += n;
     }

@@ -7,6 +7,8 @@
 #include "model/status.h"
 #include "queue/handlers/download_handler.h"
 #include "queue/handlers/poll_handler.h"
+#include "queue/log_capture.h"
+#include "queue/memory_queue.h"
 #include "queue/payload.h"
 #include "repository/task_repository.h"
 #include "service/task_service.h"
@@ -63,9 +65,14 @@ protected:
         return task.ID;
     }
 
+    // One download to its end. The queue is not running here, so a retry it schedules is taken
+    // out of the queue and run at once.
     void download(const std::string& id, std::stop_token token = {}) {
-        ASSERT_TRUE(c_.downloadHandler->ProcessTask(
-            token, queue::encodePayload(queue::DownloadPayload{id})));
+        const auto payload = queue::encodePayload(queue::DownloadPayload{id});
+        ASSERT_TRUE(c_.downloadHandler->ProcessTask(token, payload));
+        for (int i = 0; i < 10 && c_.memQueue->DropTask(id) > 0; ++i)
+            ASSERT_TRUE(c_.downloadHandler->ProcessTask(token, payload));
+        EXPECT_FALSE(c_.memQueue->HasJob(queue::TaskTypeDownload, id));
     }
 
     model::Task readTask(const std::string& id) { return c_.taskRepo->GetByID(id).value(); }
@@ -188,4 +195,54 @@ TEST_F(DownloadResume, PartialFilesOfVanishedTasksAreCleanedUp) {
     download(id);
     EXPECT_EQ(readTask(id).DownloadStatus, model::DownloadStatus::Completed);
     EXPECT_TRUE(names(partialDir()).empty());
+}
+
+// With the queue running, a download waiting to be tried again holds no worker: one worker serves
+// another download meanwhile, and a download asked for by hand does not wait out the pause.
+class DownloadRetryInTheQueue : public DownloadResume {
+protected:
+    void SetUp() override {
+        ComponentsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        app::ComponentOptions options;
+        options.download = {.transferLimit = 10s,
+                            .stallTimeout = 1s,
+                            .retryDelays = {10min},
+                            .partialDir = *dir_ / "partial"};
+        options.queue.tick = 10ms;
+        buildProgram(mockSettings(), options);
+        c_.memQueue->Start(1);
+    }
+
+    bool downloaded(const std::string& id) {
+        return readTask(id).DownloadStatus == model::DownloadStatus::Completed;
+    }
+};
+
+TEST_F(DownloadRetryInTheQueue, APausedDownloadLeavesItsWorkerFree) {
+    mock_->setFailures(Channel::Media, {.serverErrors = 1});
+    const std::string paused = completedTask("ext-paused");
+    const std::string other = completedTask("ext-other");
+    ASSERT_TRUE(c_.memQueue->Enqueue(queue::TaskTypeDownload,
+                                     queue::encodePayload(queue::DownloadPayload{paused})));
+    ASSERT_TRUE(waitUntil([&] {
+        return readTask(paused).ErrorMessage.value_or("").ends_with("(10 分钟 后第 1 次重试)");
+    })) << readTask(paused).ErrorMessage.value_or("");
+
+    ASSERT_TRUE(c_.memQueue->Enqueue(queue::TaskTypeDownload,
+                                     queue::encodePayload(queue::DownloadPayload{other})));
+    ASSERT_TRUE(waitUntil([&] { return downloaded(other); }));
+    EXPECT_FALSE(downloaded(paused));
+    EXPECT_EQ(readTask(paused).DownloadStatus, model::DownloadStatus::Downloading);
+    EXPECT_TRUE(c_.memQueue->HasJob(queue::TaskTypeDownload, paused)) << "the retry waits";
+    // One task never has two downloads at once: the waiting retry refuses a second job.
+    EXPECT_FALSE(c_.memQueue->Enqueue(queue::TaskTypeDownload,
+                                      queue::encodePayload(queue::DownloadPayload{paused})));
+
+    ASSERT_TRUE(c_.taskService->TriggerDownload({}, "key-1", paused));
+    ASSERT_TRUE(waitUntil([&] { return downloaded(paused); }));
+    EXPECT_TRUE(readFile(*readTask(paused).LocalVideoPath) == mockgateway::sampleVideo());
+    EXPECT_EQ(mock_->requests(Channel::Media).size(), 3u);
+    EXPECT_EQ(c_.memQueue->PendingCount(), 0u);
 }

@@ -219,14 +219,15 @@ TEST_F(TaskQueries, StatsCountTheKeysTasksByStatus) {
     // Noise: another key, and the same key's tasks of another provider counted only without filter.
     add(4, TaskStatus::Completed, "completed", nullptr, "k2");
 
-    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", ""), (repository::Stats{16, 1, 5, 4, 5, 3}));
-    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", "sora2m"), (repository::Stats{16, 1, 5, 4, 5, 3}));
+    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", ""), (repository::Stats{16, 1, 5, 4, 5, 3, 1}));
+    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", "sora2m"), (repository::Stats{16, 1, 5, 4, 5, 3, 1}));
 
     add(2, TaskStatus::Processing, "pending", &sora2all);
     add(1, TaskStatus::Completed, "completed", &sora2all);
-    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", ""), (repository::Stats{19, 1, 7, 5, 5, 4}));
-    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", "sora2m"), (repository::Stats{16, 1, 5, 4, 5, 3}));
-    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", "sora2z"), (repository::Stats{3, 0, 2, 1, 0, 1}));
+    add(2, TaskStatus::Cancelled, "skipped", &sora2all);
+    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", ""), (repository::Stats{21, 1, 7, 5, 5, 4, 3}));
+    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", "sora2m"), (repository::Stats{16, 1, 5, 4, 5, 3, 1}));
+    EXPECT_EQ(tasks->GetStatsByAPIKey("k1", "sora2z"), (repository::Stats{5, 0, 2, 1, 0, 1, 2}));
     EXPECT_EQ(tasks->GetStatsByAPIKey("k1", "nope"), repository::Stats{});
     EXPECT_EQ(tasks->GetStatsByAPIKey("nobody", ""), repository::Stats{});
     // Unlike List, an empty key is a key like any other.

@@ -9,6 +9,7 @@
 #include "queue/handlers/file_naming.h"
 #include "queue/handlers/leftover_parts.h"
 #include "queue/handlers/task_update_message.h"
+#include "queue/memory_queue.h"
 #include "queue/payload.h"
 #include "repository/task_repository.h"
 #include "support/logger.h"
@@ -59,9 +60,9 @@ DownloadHandler::DownloadHandler(std::shared_ptr<repository::TaskRepository> tas
                                  std::shared_ptr<eventbus::ChannelBus> eventBus,
                                  std::shared_ptr<config::ConfigStore> cfg,
                                  std::shared_ptr<provider::Registry> registry,
-                                 DownloadOptions options)
+                                 DownloadOptions options, std::shared_ptr<MemoryQueue> memQueue)
     : taskRepo_(std::move(taskRepo)), eventBus_(std::move(eventBus)), cfg_(std::move(cfg)),
-      registry_(std::move(registry)), options_(std::move(options)),
+      registry_(std::move(registry)), options_(std::move(options)), memQueue_(std::move(memQueue)),
       partialDir_(options_.partialDir.empty() ? fs::path(config::GetExeDir()) / "partial"
                                               : options_.partialDir),
       client_({httputil::WithTimeout(options_.transferLimit), httputil::WithMaxRetries(0),
@@ -77,19 +78,23 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
     auto task = taskRepo_->GetByID(id);
     if (!task) {
         log::warn("任务不存在", {{"taskId", id}, {"error", task.error()}});
+        forgetAttempts(id);
         return {};
     }
     if (!task->VideoURL || task->VideoURL->empty()) {
         log::warn("没有视频 URL", {{"taskId", id}});
         (void)taskRepo_->Update(id, {{"download_status", model::DownloadStatus::Skipped}});
+        forgetAttempts(id);
         return {};
     }
     if (task->DownloadStatus == model::DownloadStatus::Completed) {
         log::debug("已经下载过", {{"taskId", id}});
+        forgetAttempts(id);
         return {};
     }
     if (task->Status == model::TaskStatus::Cancelled) {
         log::debug("任务已结束", {{"taskId", id}});
+        forgetAttempts(id);
         return {};
     }
     // Two jobs on one partial file would mix their bytes; the one already running finishes it.
@@ -122,6 +127,7 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
         (void)taskRepo_->Update(id, {{"download_status", model::DownloadStatus::Pending}});
         return {};
     case Outcome::Failed:
+    case Outcome::Retrying:
         return {};
     }
 
@@ -158,8 +164,17 @@ DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, m
     makeFolder(partialDir_);
     const fs::path partial = partialDir_ / (id + std::string(kPartialSuffix));
     std::string url = *task.VideoURL;
-    bool refreshed = false;
-    std::size_t retries = 0;
+    Attempts attempts = attemptsOf(id);
+    // Whatever ends this job but a scheduled retry ends the download's count too.
+    struct Forget {
+        DownloadHandler* self;
+        const std::string& id;
+        bool keep = false;
+        ~Forget() {
+            if (!keep)
+                self->forgetAttempts(id);
+        }
+    } forget{this, id};
 
     while (true) {
         auto fetched = httputil::fetchPartial(client_, token, url, partial);
@@ -175,8 +190,8 @@ DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, m
         if (failure.error.kind == Error::Kind::Cancelled || token.stop_requested())
             return Outcome::Stopped;
 
-        if (linkExpired(failure.status) && !refreshed) {
-            refreshed = true;
+        if (linkExpired(failure.status) && !attempts.refreshed) {
+            attempts.refreshed = true;
             if (auto fresh = freshVideoURL(token, task, url)) {
                 log::info("视频地址已更新", {{"taskId", id}});
                 url = *fresh;
@@ -186,14 +201,20 @@ DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, m
                 return Outcome::Stopped;
         }
 
-        if (failure.transient && retries < options_.retryDelays.size()) {
-            const auto delay = options_.retryDelays[retries++];
+        if (failure.transient && attempts.retries < options_.retryDelays.size()) {
+            const auto delay = options_.retryDelays[attempts.retries++];
             log::warn("下载中断，稍后重试",
-                      {{"taskId", id}, {"error", failure.error}, {"count", int(retries)}});
+                      {{"taskId", id}, {"error", failure.error}, {"count", int(attempts.retries)}});
             (void)taskRepo_->Update(
-                id,
-                {{"error_message", fmt::format("下载中断: {} ({} 后第 {} 次重试)",
-                                               failure.error.text, pauseText(delay), retries)}});
+                id, {{"error_message",
+                      fmt::format("下载中断: {} ({} 后第 {} 次重试)", failure.error.text,
+                                  pauseText(delay), attempts.retries)}});
+            keepAttempts(id, attempts);
+            if (scheduleRetry(id, delay)) {
+                forget.keep = true;
+                return Outcome::Retrying;
+            }
+            // Without a queue to come back through, the pause is taken here.
             if (!pauseFor(token, delay))
                 return Outcome::Stopped;
             continue;
@@ -257,6 +278,30 @@ void DownloadHandler::publishTaskUpdate(const model::Task& task) {
         eventBus_->Publish(encodeTaskUpdate(task));
 }
 
+bool DownloadHandler::scheduleRetry(const std::string& taskId, std::chrono::milliseconds delay) {
+    if (!memQueue_)
+        return false;
+    // Refused only when a job of this download already waits: that one makes the retry.
+    (void)memQueue_->EnqueueIn(TaskTypeDownload, encodePayload(DownloadPayload{taskId}), delay);
+    return true;
+}
+
+DownloadHandler::Attempts DownloadHandler::attemptsOf(const std::string& taskId) {
+    std::lock_guard lock(activeMutex_);
+    const auto it = attempts_.find(taskId);
+    return it == attempts_.end() ? Attempts{} : it->second;
+}
+
+void DownloadHandler::keepAttempts(const std::string& taskId, Attempts attempts) {
+    std::lock_guard lock(activeMutex_);
+    attempts_[taskId] = attempts;
+}
+
+void DownloadHandler::forgetAttempts(const std::string& taskId) {
+    std::lock_guard lock(activeMutex_);
+    attempts_.erase(taskId);
+}
+
 bool DownloadHandler::claim(const std::string& taskId) {
     std::lock_guard lock(activeMutex_);
     return active_.insert(taskId).second;
@@ -271,10 +316,11 @@ std::shared_ptr<DownloadHandler>
 NewDownloadHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
                    std::shared_ptr<eventbus::ChannelBus> eventBus,
                    std::shared_ptr<config::ConfigStore> cfg,
-                   std::shared_ptr<provider::Registry> registry, DownloadOptions options) {
+                   std::shared_ptr<provider::Registry> registry, DownloadOptions options,
+                   std::shared_ptr<MemoryQueue> memQueue) {
     return std::make_shared<DownloadHandler>(std::move(taskRepo), std::move(eventBus),
                                              std::move(cfg), std::move(registry),
-                                             std::move(options));
+                                             std::move(options), std::move(memQueue));
 }
 
 } // namespace reelvane::queue::handlers

@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace reelvane::config {
@@ -28,6 +29,10 @@ class Registry;
 }
 namespace reelvane::repository {
 class TaskRepository;
+}
+
+namespace reelvane::queue {
+class MemoryQueue;
 }
 
 namespace reelvane::queue::handlers {
@@ -52,7 +57,8 @@ struct DownloadOptions {
 // size equals the announced length. A transient failure (broken or stalled connection, 5xx, 429,
 // full disk, wrong size) is tried again after each of the retry delays, continuing the partial
 // file where the server allows ranges. A 403 or 404 asks the task's provider once for a fresh
-// address, since media links expire.
+// address, since media links expire. The retry is a new "task:download" job put in the queue's
+// delayed pool, so no worker sits out the pause; a download asked for by hand brings it forward.
 //
 // Transfers and pauses watch the queue's token, so stopping the program never waits for a slow
 // media host. A video cut off that way keeps its partial file and puts the download back to
@@ -62,7 +68,8 @@ public:
     DownloadHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
                     std::shared_ptr<eventbus::ChannelBus> eventBus,
                     std::shared_ptr<config::ConfigStore> cfg,
-                    std::shared_ptr<provider::Registry> registry, DownloadOptions options = {});
+                    std::shared_ptr<provider::Registry> registry, DownloadOptions options = {},
+                    std::shared_ptr<MemoryQueue> memQueue = nullptr);
 
     // Fails only when the payload cannot be decoded; every other outcome is logged here.
     Status ProcessTask(std::stop_token token, std::string_view payload);
@@ -73,7 +80,12 @@ public:
     const std::filesystem::path& partialDir() const { return partialDir_; }
 
 private:
-    enum class Outcome { Stored, Failed, Stopped };
+    enum class Outcome { Stored, Failed, Stopped, Retrying };
+    // What one download has been through so far, carried from one of its jobs to the next.
+    struct Attempts {
+        std::size_t retries = 0;
+        bool refreshed = false;
+    };
     Outcome downloadVideo(std::stop_token token, model::Task& task,
                           const std::filesystem::path& videoPath);
     // The video address a new poll of the task's provider gives, if it differs from `current`.
@@ -83,26 +95,35 @@ private:
     Status downloadFile(std::stop_token token, const std::string& url,
                         const std::filesystem::path& path);
     void publishTaskUpdate(const model::Task& task);
+    // Puts the next try of the download in the queue, due after `delay`; false without a queue.
+    bool scheduleRetry(const std::string& taskId, std::chrono::milliseconds delay);
     // Claims the task for this job; false when another job is downloading it.
     bool claim(const std::string& taskId);
     void release(const std::string& taskId);
+    Attempts attemptsOf(const std::string& taskId);
+    void keepAttempts(const std::string& taskId, Attempts attempts);
+    void forgetAttempts(const std::string& taskId);
 
     std::shared_ptr<repository::TaskRepository> taskRepo_;
     std::shared_ptr<eventbus::ChannelBus> eventBus_;
     std::shared_ptr<config::ConfigStore> cfg_;
     std::shared_ptr<provider::Registry> registry_;
     DownloadOptions options_;
+    std::shared_ptr<MemoryQueue> memQueue_;
     std::filesystem::path partialDir_;
     httputil::Client client_;
 
     std::mutex activeMutex_;
     std::set<std::string, std::less<>> active_;
+    std::unordered_map<std::string, Attempts> attempts_;
     std::once_flag cleaned_;
 };
 
-std::shared_ptr<DownloadHandler> NewDownloadHandler(
-    std::shared_ptr<repository::TaskRepository> taskRepo,
-    std::shared_ptr<eventbus::ChannelBus> eventBus, std::shared_ptr<config::ConfigStore> cfg,
-    std::shared_ptr<provider::Registry> registry = nullptr, DownloadOptions options = {});
+std::shared_ptr<DownloadHandler>
+NewDownloadHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
+                   std::shared_ptr<eventbus::ChannelBus> eventBus,
+                   std::shared_ptr<config::ConfigStore> cfg,
+                   std::shared_ptr<provider::Registry> registry = nullptr,
+                   DownloadOptions options = {}, std::shared_ptr<MemoryQueue> memQueue = nullptr);
 
 } // namespace reelvane::queue::handlers
