@@ -1,0 +1,18 @@
+#include "desktop/error_dialog.h"
+
+#include <gtk/gtk.h>
+
+namespace reelvane::desktop {
+
+void showErrorDialog(const std::string& title, const std::string& message) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_OK, "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    while (gtk_events_pending())
+        gtk_main_iteration();
+}
+
+} // namespace reelvane::desktop
