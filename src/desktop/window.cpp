@@ -26,8 +26,8 @@ constexpr int kMinHeight = 600;
 constexpr guint kMemoryLimitMB = 150;
 
 // The empty page that starts the web process early, and the address of the built-in page.
-constexpr const char* kPreloadUri = "about:blank";
-constexpr const char* kPortTakenUri = "about:reelvane-port-taken";
+constexpr const char* kPreloadUri = "data:text/html,";
+constexpr const char* kPortTakenUri = "about:blank";
 
 } // namespace
 
@@ -270,7 +270,7 @@ Window::Window(GtkApplication* app, const std::string& dataFolder, StartFailure 
     gtk_window_set_geometry_hints(GTK_WINDOW(impl_->window), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(impl_->window), GTK_WIDGET(impl_->view));
     // An empty page starts the web process now, while the database and the server come up.
-    webkit_web_view_load_html(impl_->view, "", kPreloadUri);
+    webkit_web_view_load_uri(impl_->view, kPreloadUri);
     g_signal_connect(impl_->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          static_cast<Impl*>(data)->alive = false;
                      }),

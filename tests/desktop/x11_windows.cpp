@@ -6,6 +6,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
+
 namespace reelvane::testutil::x11 {
 
 namespace {
@@ -78,13 +81,43 @@ bool closeWindowTitled(const std::string& title) {
     return sent;
 }
 
+namespace {
+
+// A window that has just been mapped may not have drawn yet: the screen is then one colour.
+bool allOneColour(GdkPixbuf* shot) {
+    const guchar* pixels = gdk_pixbuf_read_pixels(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const int channels = gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y) {
+        for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            if (p[0] != pixels[0] || p[1] != pixels[1] || p[2] != pixels[2])
+                return false;
+        }
+    }
+    return true;
+}
+
+GdkPixbuf* captureDrawnScreen() {
+    GdkWindow* root = gdk_get_default_root_window();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                                     gdk_window_get_height(root));
+        if (!shot || !allOneColour(shot) || std::chrono::steady_clock::now() > until)
+            return shot;
+        g_object_unref(shot);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+} // namespace
+
 bool saveScreenshot(const std::filesystem::path& file) {
     if (!display())
         return false;
     std::filesystem::create_directories(file.parent_path());
-    GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
-                                                 gdk_window_get_height(root));
+    GdkPixbuf* shot = captureDrawnScreen();
     if (!shot)
         return false;
     const bool ok = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);

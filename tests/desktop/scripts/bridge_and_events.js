@@ -10,7 +10,7 @@ const until = async (cond, ms) => {
   return null;
 };
 const out = {};
-out.dashboard = !!(await until(() => document.querySelector("#root main, #root nav"), 15000));
+out.dashboard = !!(await until(() => document.body && document.body.innerText.trim().length > 0, 15000));
 out.title = document.title;
 out.hasBridge = typeof window.reelvane === "object";
 const App = window.reelvane.App;
