@@ -122,7 +122,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         return TRUE;
     }
     webkit_policy_decision_ignore(decision);
-    if (platform::isWebAddress(uri)) {
+    // Only a person's click hands an address to the browser, never a script on its own.
+    if (platform::isWebAddress(uri) && webkit_navigation_action_is_user_gesture(action)) {
         if (auto st = platform::openWebAddress(uri); !st)
             log::warn("无法在浏览器中打开链接", {{"error", st.error()}});
     }

@@ -141,6 +141,8 @@ TEST_F(DesktopWindow, DashboardBridgeEventsSecondStartAndClose) {
     for (const auto& e : events)
         EXPECT_EQ(json::parse(e.as_string()).at("type").as_string(), "task_update");
 
+    EXPECT_EQ(r.at("stayedAt").as_string(), "http://127.0.0.1:" + std::to_string(port_));
+
     screenshot("dashboard.png");
     EXPECT_TRUE(windowShown("Reelvane"));
 

@@ -42,4 +42,9 @@ await until(() => events.length >= 3 && finished() && events.length >= frames.le
 out.events = events;
 out.frames = frames;
 ws.close();
+
+// The view never leaves the program's origin (had it left, this script would report nothing).
+location.assign("http://example.invalid/elsewhere");
+await new Promise((r) => setTimeout(r, 1000));
+out.stayedAt = location.origin;
 return out;
