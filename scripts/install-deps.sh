@@ -8,7 +8,7 @@ packages=(
     g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
     libboost1.81-dev libboost-url1.81-dev libboost-json1.81-dev
     libcurl4-openssl-dev libsqlite3-dev sqlite3 libyaml-cpp-dev libpcre2-dev libssl-dev libfmt-dev
-    libglib2.0-dev
+    libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth dbus-daemon
     libgtest-dev libgmock-dev libbenchmark-dev
     curl procps ccache
     chromium brotli fonts-noto-cjk

@@ -7,13 +7,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 jobs=$(nproc)
 
-# The pages are served the same way whatever they hold: the placeholder will do here.
-"$root/scripts/build.sh" build-tsan RelWithDebInfo -DREELVANE_SANITIZE=thread -DREELVANE_PAGES=OFF
+# The pages are served the same way whatever they hold: the placeholder will do here. The window
+# is left out: its test needs the pages and runs in the AddressSanitizer build below.
+"$root/scripts/build.sh" build-tsan RelWithDebInfo -DREELVANE_SANITIZE=thread -DREELVANE_PAGES=OFF \
+    -DREELVANE_DESKTOP=OFF
 (cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest -L concurrent --output-on-failure -j"$jobs")
 
 "$root/scripts/build.sh" build-asan Debug -DREELVANE_SANITIZE=address
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# The window test (label "window") runs the real desktop program under xvfb-run; its screenshots
+# land in build-asan/window-screenshots.
 (cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")
 
 if [ -f "$root/frontend/package.json" ]; then

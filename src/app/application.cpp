@@ -58,14 +58,16 @@ void Application::Start() {
     api_ = buildLocalApi(components_);
     server_ = newLocalServer(components_, api_.router);
     // A port that cannot be bound is logged by the server; the program goes on without the API.
-    (void)server_->Start();
+    serverListening_ = server_->Start().has_value();
 }
 
-void Application::Shutdown() {
+void Application::Shutdown(const std::function<void()>& afterBusClosed) {
     if (server_)
         server_->Stop();
     if (components_.eventBus)
         components_.eventBus->Close();
+    if (afterBusClosed)
+        afterBusClosed();
     if (recovery_.joinable())
         recovery_.join();
     if (reconciler_)

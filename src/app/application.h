@@ -4,6 +4,7 @@
 #include "app/local_api.h"
 #include "app/reconciler.h"
 
+#include <functional>
 #include <thread>
 
 namespace reelvane::app {
@@ -18,8 +19,13 @@ public:
     // The start sequence. A fatal start error ends the process with exit code 1.
     void Start();
 
-    // The shutdown steps, after the shell has ended; closes the log last.
-    void Shutdown();
+    // The shutdown steps, after the shell has ended; closes the log last. `afterBusClosed` runs
+    // once the server has stopped and the bus is closed, before the queue stops.
+    void Shutdown(const std::function<void()>& afterBusClosed = {});
+
+    // Whether the local API could bind its port at Start.
+    bool serverListening() const { return serverListening_; }
+    const Components& components() const { return components_; }
 
 private:
     Components components_;
@@ -27,6 +33,7 @@ private:
     std::unique_ptr<Reconciler> reconciler_;
     LocalApi api_;
     std::unique_ptr<api::HttpServer> server_;
+    bool serverListening_ = false;
 };
 
 } // namespace reelvane::app

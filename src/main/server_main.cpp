@@ -1,6 +1,7 @@
 // reelvane-server: the whole program without a window. It runs until SIGINT or SIGTERM.
 
 #include "app/application.h"
+#include "app/single_copy.h"
 
 #include <csignal>
 #include <pthread.h>
@@ -13,6 +14,8 @@ int main() {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    reelvane::app::refuseSecondCopy("reelvane-server");
 
     reelvane::app::Application app;
     app.Start();

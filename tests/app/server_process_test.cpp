@@ -174,3 +174,31 @@ TEST(ServerProcess, UnusableDatabasePathStopsTheStart) {
     EXPECT_NE(err.find("初始化数据库失败: "), std::string::npos) << err;
     EXPECT_NE(err.find("数据库路径: " + (dir / "data.db").string()), std::string::npos) << err;
 }
+
+TEST(ServerProcess, SecondCopyInTheSameFolderIsRefused) {
+    TempDir dir;
+    const auto exe = installCopy(REELVANE_SERVER_BINARY, dir.path());
+    ChildProcess first(exe, dir.path());
+    ASSERT_TRUE(waitFor(
+        [&] { return readFile(dir / "reelvane.log").find("HTTP 服务已启动") != std::string::npos; },
+        20s));
+    ChildProcess second(exe, dir.path());
+    EXPECT_EQ(second.wait(20s), 1);
+    EXPECT_NE(second.stderrText().find("同一目录只能运行一个副本"), std::string::npos)
+        << second.stderrText();
+
+    // Another folder is another installation.
+    TempDir other;
+    writeFile(other / "config.yaml", "server_port: 0\n");
+    ChildProcess beside(installCopy(REELVANE_SERVER_BINARY, other.path()), other.path());
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return readFile(other / "reelvane.log").find("HTTP 服务已启动") != std::string::npos;
+        },
+        20s));
+    beside.signal(SIGTERM);
+    EXPECT_EQ(beside.wait(20s), 0);
+
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(20s), 0);
+}

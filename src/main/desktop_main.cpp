@@ -1,0 +1,18 @@
+// reelvane: the desktop program, the same start-up as reelvane-server followed by a window.
+
+#include "desktop/desktop_program.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+int main() {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fputs("reelvane: 没有可用的图形显示（未设置 DISPLAY 或 WAYLAND_DISPLAY，或无法连接），"
+                   "无法打开窗口。\n"
+                   "没有桌面时请运行 reelvane-server，再用浏览器打开它给出的地址。\n",
+                   stderr);
+        return 1;
+    }
+    return reelvane::desktop::runDesktopProgram();
+}
