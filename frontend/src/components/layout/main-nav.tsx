@@ -6,7 +6,7 @@ import { useLiveUpdates } from "@/hooks/use-live-updates";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
-import { useTaskStore } from "@/stores/tasks";
+import { queueTaskUpdate } from "@/stores/tasks";
 import { HeaderLink } from "./header-link";
 import { Logo } from "./logo";
 import { NAV_ITEMS, normalizePath } from "./nav-items";
@@ -25,7 +25,7 @@ export function MainNav() {
   const path = normalizePath(useLocation().pathname);
   const [menuOpen, setMenuOpen] = useState(false);
   const live = useAuthStore((s) => s.apiKey !== "" && s.isConnected);
-  useLiveUpdates({ onTaskUpdate: (data) => useTaskStore.getState().updateTaskFromWS(data), enabled: live });
+  useLiveUpdates({ onTaskUpdate: queueTaskUpdate, enabled: live });
 
   return (
     <header className="sticky top-0 z-40 border-b border-border bg-background/70 backdrop-blur-xl">

@@ -1,5 +1,18 @@
-import { CheckCircle2, Clock, Copy, Download, Eye, FolderOpen, Loader2, RefreshCw, Ratio, Trash2 } from "lucide-react";
-import { useState, type KeyboardEvent } from "react";
+import {
+  Ban,
+  CheckCircle2,
+  Clock,
+  Copy,
+  Download,
+  Eye,
+  FolderOpen,
+  Loader2,
+  RefreshCw,
+  Ratio,
+  RotateCcw,
+  Trash2,
+} from "lucide-react";
+import { memo, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
 import { Progress } from "@/components/ui/progress";
 import { t } from "@/i18n";
@@ -9,9 +22,11 @@ import { makeSimilarHref } from "../lib/make-similar";
 import { relativeTime } from "../lib/relative-time";
 import { statusDisplay } from "../lib/status";
 import {
+  canCancel,
   canDownload,
   canOpenFolder,
   canPoll,
+  canRetry,
   isDownloaded,
   isDownloading,
   taskProgress,
@@ -22,11 +37,12 @@ import { ConfirmDialog, VideoDialog } from "./lazy-dialogs";
 import { StatusBadge } from "./status-badge";
 import { TaskPreview } from "./task-preview";
 
-export function TaskCard({ task }: { task: Task }) {
+/** One task of the list; drawn again only when its own record changes. */
+export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
   const navigate = useNavigate();
   const actions = useTaskActions("list");
   const [playing, setPlaying] = useState(false);
-  const [confirming, setConfirming] = useState(false);
+  const [confirming, setConfirming] = useState<"delete" | "cancel" | null>(null);
   const status = statusDisplay(task.status);
   const progress = taskProgress(task);
   const detailHref = `/tasks?id=${encodeURIComponent(task.id)}`;
@@ -94,7 +110,7 @@ export function TaskCard({ task }: { task: Task }) {
           </div>
         </div>
 
-        <div className="-mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-35 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0">
+        <div className="-mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-44 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0">
           <IconAction label={t.tasks.viewDetail} icon={Eye} onPress={openDetail} />
           <IconAction
             label={t.tasks.makeSimilar}
@@ -109,6 +125,25 @@ export function TaskCard({ task }: { task: Task }) {
               spinning={actions.polling}
               disabled={actions.polling}
               onPress={() => actions.poll(task.id)}
+            />
+          )}
+          {canCancel(task) && (
+            <IconAction
+              label={t.tasks.cancelTask}
+              icon={Ban}
+              tone="danger"
+              disabled={actions.cancelling}
+              onPress={() => setConfirming("cancel")}
+            />
+          )}
+          {canRetry(task) && (
+            <IconAction
+              label={t.tasks.retry}
+              icon={RotateCcw}
+              tone="gold"
+              spinning={actions.retrying}
+              disabled={actions.retrying}
+              onPress={() => actions.retry(task.id)}
             />
           )}
           {canDownload(task) && (
@@ -127,19 +162,33 @@ export function TaskCard({ task }: { task: Task }) {
               onPress={() => actions.openFolder(text(task.localVideoPath))}
             />
           )}
-          <IconAction label={t.tasks.deleteTask} icon={Trash2} tone="danger" onPress={() => setConfirming(true)} />
+          <IconAction
+            label={t.tasks.deleteTask}
+            icon={Trash2}
+            tone="danger"
+            onPress={() => setConfirming("delete")}
+          />
         </div>
       </article>
 
       {/* Outside the card: presses inside a dialog must not bubble into the card and open the detail view. */}
       <VideoDialog task={task} open={playing} onOpenChange={setPlaying} />
       <ConfirmDialog
-        open={confirming}
-        onOpenChange={setConfirming}
+        open={confirming === "delete"}
+        onOpenChange={(open) => setConfirming(open ? "delete" : null)}
         title={t.tasks.confirmDeleteTitle}
         description={t.tasks.confirmDeleteText}
         onConfirm={() => actions.remove(task.id)}
       />
+      <ConfirmDialog
+        open={confirming === "cancel"}
+        onOpenChange={(open) => setConfirming(open ? "cancel" : null)}
+        title={t.tasks.confirmCancelTitle}
+        description={t.tasks.confirmCancelText}
+        dismissLabel={t.tasks.keepTask}
+        confirmLabel={t.tasks.confirmCancel}
+        onConfirm={() => actions.cancel(task.id)}
+      />
     </>
   );
-}
+});
