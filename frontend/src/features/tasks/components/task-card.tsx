@@ -15,6 +15,7 @@ import {
 import { memo, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
 import { Progress } from "@/components/ui/progress";
+import { Spin } from "@/components/ui/spin";
 import { t } from "@/i18n";
 import type { Task } from "@/lib/types";
 import { useTaskActions } from "../hooks/use-task-actions";
@@ -102,7 +103,9 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
             )}
             {isDownloading(task) && (
               <span className="flex items-center gap-1 text-yellow-600 dark:text-yellow-400">
-                <Loader2 className="size-3 animate-spin" />
+                <Spin>
+                  <Loader2 className="size-3" />
+                </Spin>
                 {t.tasks.downloading}
               </span>
             )}
