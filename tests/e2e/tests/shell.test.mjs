@@ -119,6 +119,9 @@ describe('page shell', () => {
     const key = uniqueKey('shots');
     const done = await program.submit(key, '海边日落时分，一只金色的猫慢慢走过沙滩');
     await waitFor(async () => (await program.task(key, done.taskId)).status === 'completed', { what: 'a finished task' });
+    // A cancelled task beside it, for its grey badge and the retry action.
+    const stopped = await program.submit(key, '夜晚的城市街道，霓虹灯在雨中闪烁');
+    await program.api('POST', `/api/tasks/${stopped.taskId}/cancel`, { key });
     const routes = { dashboard: '/', create: '/create', batch: '/batch', tasks: '/tasks',
       detail: `/tasks?id=${done.taskId}`, 'not-found': '/no-such-page' };
     for (const theme of ['dark', 'light'])
