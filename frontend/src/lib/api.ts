@@ -71,6 +71,13 @@ export const api = {
   getTask: (id: string) => request<Task>(`/api/tasks/${id}`),
   triggerPoll: (id: string) => request<MessageBody>(`/api/tasks/${id}/poll`, { method: "POST" }),
   triggerDownload: (id: string) => request<MessageBody>(`/api/tasks/${id}/download`, { method: "POST" }),
+  cancelTask: (id: string) => request<MessageBody>(`/api/tasks/${id}/cancel`, { method: "POST" }),
+  // A retry that reaches the gateway but is refused there still answers 200, with the reason inside.
+  retryTask: async (id: string) => {
+    const result = await request<SubmitResult>(`/api/tasks/${id}/retry`, { method: "POST" });
+    if (result.success === false) throw new Error(result.error || result.errors?.join("; ") || t.api.requestFailed);
+    return result;
+  },
   getStats: (provider?: string) => request<Stats>(`/api/stats${query({ provider })}`),
   deleteTask: (id: string) => request<MessageBody>(`/api/tasks/${id}`, { method: "DELETE" }),
   deleteAllTasks: () => request<MessageBody>("/api/tasks", { method: "DELETE" }),

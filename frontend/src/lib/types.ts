@@ -119,6 +119,7 @@ export interface Stats {
   processing?: number;
   completed?: number;
   failed?: number;
+  cancelled?: number;
   downloaded?: number;
 }
 

@@ -1,6 +1,6 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Task } from "@/lib/types";
-import { useTaskStore } from "./tasks";
+import { queueTaskUpdate, taskIdsNewestFirst, useTaskStore } from "./tasks";
 
 const task = (id: string, createdAt: string, extra: Partial<Task> = {}): Task => ({
   id,
@@ -63,5 +63,38 @@ describe("useTaskStore", () => {
     expect(useTaskStore.getState().tasks).toBe(before);
     useTaskStore.getState().setTasks([]);
     expect(useTaskStore.getState().needsRefresh).toBe(false);
+  });
+
+  describe("queued live updates", () => {
+    beforeEach(() => vi.useFakeTimers());
+    afterEach(() => vi.useRealTimers());
+    const update = (id: string, progress: number) => ({
+      id,
+      status: "processing",
+      progress,
+      downloadStatus: "pending",
+      updatedAt: "2024-01-01T00:00:00Z",
+    });
+
+    it("land together in one change: the last one per task wins, untouched tasks keep their record", () => {
+      useTaskStore.getState().setTasks([task("a", "2024-01-01T00:00:00Z"), task("b", "2024-01-02T00:00:00Z")]);
+      const b = useTaskStore.getState().tasks.get("b");
+      const changes = vi.fn();
+      const unsubscribe = useTaskStore.subscribe(changes);
+
+      queueTaskUpdate(update("a", 10));
+      queueTaskUpdate(update("a", 20));
+      queueTaskUpdate(update("elsewhere", 5));
+      expect(changes).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(300);
+      unsubscribe();
+
+      expect(changes).toHaveBeenCalledTimes(1);
+      const { tasks, needsRefresh } = useTaskStore.getState();
+      expect(tasks.get("a")?.progress).toBe(20);
+      expect(tasks.get("b")).toBe(b);
+      expect(needsRefresh).toBe(true);
+      expect(taskIdsNewestFirst(tasks)).toEqual(["b", "a"]);
+    });
   });
 });

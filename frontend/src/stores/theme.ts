@@ -7,12 +7,24 @@ const DEFAULT_THEME: Theme = "dark";
 
 /** The stored theme; a missing, unreadable or unknown value gives the default. */
 export function readStoredTheme(): Theme {
+  return storedTheme() ?? DEFAULT_THEME;
+}
+
+function storedTheme(): Theme | null {
   try {
     const stored = globalThis.localStorage?.getItem(THEME_STORAGE_KEY);
-    return stored && THEMES.includes(stored) ? (stored as Theme) : DEFAULT_THEME;
+    return stored && THEMES.includes(stored) ? (stored as Theme) : null;
   } catch {
-    return DEFAULT_THEME;
+    return null;
   }
+}
+
+/**
+ * The theme the toggle starts from. With nothing stored the start-up step showed the system's
+ * preference, so the toggle starts from that look rather than from a dark it does not show.
+ */
+export function initialTheme(shownAtStart: "dark" | "light"): Theme {
+  return storedTheme() ?? shownAtStart;
 }
 
 export function nextTheme(theme: string): Theme {
@@ -23,9 +35,23 @@ export function nextTheme(theme: string): Theme {
 
 const systemQuery = () => globalThis.matchMedia?.("(prefers-color-scheme: dark)");
 
-export function resolveTheme(theme: Theme): "dark" | "light" {
+const systemIsDark = () => systemQuery()?.matches !== false;
+
+export function resolveTheme(theme: Theme, systemDark = systemIsDark()): "dark" | "light" {
   if (theme !== "system") return theme;
-  return systemQuery()?.matches === false ? "light" : "dark";
+  return systemDark ? "dark" : "light";
+}
+
+export type ThemeTitleKey = "system" | "toLight" | "toDark";
+
+/**
+ * The toggle's title names what a press leads to. Light moves on to system: that shows dark on a
+ * dark system, and on a light one nothing but the choice changes, so the title names the system.
+ */
+export function themeTitleKey(theme: Theme, systemDark: boolean): ThemeTitleKey {
+  if (theme === "system") return "system";
+  if (theme === "dark") return "toLight";
+  return resolveTheme(nextTheme(theme), systemDark) === "dark" ? "toDark" : "system";
 }
 
 export function applyTheme(theme: Theme) {
@@ -39,8 +65,11 @@ export function applyTheme(theme: Theme) {
 let current: Theme | null = null;
 const listeners = new Set<() => void>();
 
+const shownOnRoot = (): "dark" | "light" =>
+  document.documentElement.classList.contains("light") ? "light" : "dark";
+
 function getTheme(): Theme {
-  current ??= readStoredTheme();
+  current ??= initialTheme(shownOnRoot());
   return current;
 }
 
@@ -73,10 +102,7 @@ function subscribe(listener: () => void) {
 export function useTheme() {
   const theme = useSyncExternalStore(subscribe, getTheme, () => DEFAULT_THEME);
   // The start-up script may have chosen from the system preference, so the root class is the truth.
-  const shown = useSyncExternalStore<"dark" | "light">(
-    subscribe,
-    () => (document.documentElement.classList.contains("light") ? "light" : "dark"),
-    () => "dark",
-  );
-  return { theme, shown, setTheme };
+  const shown = useSyncExternalStore<"dark" | "light">(subscribe, shownOnRoot, () => "dark");
+  const systemDark = useSyncExternalStore(subscribe, systemIsDark, () => true);
+  return { theme, shown, systemDark, setTheme };
 }

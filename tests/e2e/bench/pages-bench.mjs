@@ -9,6 +9,8 @@ const routes = ['/', '/create', '/batch', '/tasks'];
 const fcpRuns = Number(process.env.BENCH_FCP_RUNS || 5);
 const updateSeconds = Number(process.env.BENCH_UPDATE_SECONDS || 30);
 const updatesPerSecond = 20;
+// BENCH_PARTS picks some of js, fcp and updates (all by default), for measuring one change at a time.
+const parts = new Set((process.env.BENCH_PARTS || 'js,fcp,updates').split(','));
 const taskCount = 100;
 
 function gzipBytes(url) {
@@ -30,8 +32,8 @@ let failed = false;
 try {
   const key = uniqueKey('bench');
 
-  console.log('== JavaScript per route (gzip), budget 200 KB');
-  for (const route of routes) {
+  if (parts.has('js')) console.log('== JavaScript per route (gzip), budget 200 KB');
+  for (const route of parts.has('js') ? routes : []) {
     const { page, close } = await openPage(browser, { apiKey: key });
     const scripts = new Set();
     page.on('response', (r) => {
@@ -47,9 +49,11 @@ try {
     await close();
   }
 
-  console.log(`== First contentful paint, cold cache, median of ${fcpRuns}, budget 300 ms`);
-  console.log('   (reference: /healthz, a bare text answer of the same server in the same browser)');
-  for (const route of ['/healthz', ...routes]) {
+  if (parts.has('fcp')) {
+    console.log(`== First contentful paint, cold cache, median of ${fcpRuns}, budget 300 ms`);
+    console.log('   (reference: /healthz, a bare text answer of the same server in the same browser)');
+  }
+  for (const route of parts.has('fcp') ? ['/healthz', ...routes] : []) {
     const runs = [];
     for (let i = 0; i < fcpRuns; i++) {
       const { page, close } = await openPage(browser, { apiKey: key }); // a new context: empty cache
@@ -67,49 +71,51 @@ try {
     console.log(`${route.padEnd(8)} ${m.toFixed(0).padStart(5)} ms  (runs ${runs.map((r) => r.toFixed(0)).join(' ')})  ${m < 300 ? 'ok' : 'OVER BUDGET'}`);
   }
 
-  console.log(`== Tasks page: ${taskCount} tasks, ${updatesPerSecond} live updates/s for ${updateSeconds} s, budget: no long task over 50 ms`);
-  const batch = Array.from({ length: taskCount }, (_, i) => ({ provider: 'sora2m', model: 'sora-2', prompt: `压力测试任务 ${i + 1}`, duration: 10, aspectRatio: '16:9' }));
-  await program.api('POST', '/api/tasks/batch', { key, body: batch });
-  const { items } = await program.api('GET', `/api/tasks?limit=${taskCount}`, { key });
-  const { page, close } = await openPage(browser, { apiKey: key, viewport: desktop });
-  await page.addInitScript(() => {
-    window.__longTasks = [];
-    new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => e.duration)))
-      .observe({ type: 'longtask', buffered: true });
-  });
-  // The page's live socket talks to this stand-in, which sends the updates.
-  let socket;
-  await page.routeWebSocket(/\/ws(\?|$)/, (ws) => { socket = ws; });
-  await page.goto(program.baseUrl + '/tasks');
-  await page.getByText(items[0].prompt, { exact: true }).first().waitFor();
-  const size = page.getByRole('combobox').filter({ hasText: '25条/页' });
-  if (await size.evaluate((el) => el.tagName === 'SELECT')) {
-    await size.selectOption({ label: '100条/页' });
-  } else {
-    await size.click();
-    await page.getByRole('option', { name: '100条/页' }).click();
+  if (parts.has('updates')) {
+    console.log(`== Tasks page: ${taskCount} tasks, ${updatesPerSecond} live updates/s for ${updateSeconds} s, budget: no long task over 50 ms`);
+    const batch = Array.from({ length: taskCount }, (_, i) => ({ provider: 'sora2m', model: 'sora-2', prompt: `压力测试任务 ${i + 1}`, duration: 10, aspectRatio: '16:9' }));
+    await program.api('POST', '/api/tasks/batch', { key, body: batch });
+    const { items } = await program.api('GET', `/api/tasks?limit=${taskCount}`, { key });
+    const { page, close } = await openPage(browser, { apiKey: key, viewport: desktop });
+    await page.addInitScript(() => {
+      window.__longTasks = [];
+      new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => e.duration)))
+        .observe({ type: 'longtask', buffered: true });
+    });
+    // The page's live socket talks to this stand-in, which sends the updates.
+    let socket;
+    await page.routeWebSocket(/\/ws(\?|$)/, (ws) => { socket = ws; });
+    await page.goto(program.baseUrl + '/tasks');
+    await page.getByText(items[0].prompt, { exact: true }).first().waitFor();
+    const size = page.getByRole('combobox').filter({ hasText: '25条/页' });
+    if (await size.evaluate((el) => el.tagName === 'SELECT')) {
+      await size.selectOption({ label: '100条/页' });
+    } else {
+      await size.click();
+      await page.getByRole('option', { name: '100条/页' }).click();
+    }
+    await page.getByText(items[taskCount - 1].prompt, { exact: true }).first().waitFor();
+    if (!socket) throw new Error('the tasks page opened no live socket');
+    await page.waitForTimeout(1000);
+    await page.evaluate(() => (window.__longTasks = []));
+    let sent = 0;
+    const started = Date.now();
+    while (Date.now() - started < updateSeconds * 1000) {
+      const t = items[sent % items.length];
+      const progress = (sent % 99) + 1;
+      socket.send(JSON.stringify({ type: 'task_update', data: { ...t, status: 'processing', progress, updatedAt: new Date().toISOString() } }));
+      sent++;
+      const next = started + (sent * 1000) / updatesPerSecond;
+      await new Promise((r) => setTimeout(r, Math.max(0, next - Date.now())));
+    }
+    await page.waitForTimeout(500);
+    const longTasks = await page.evaluate(() => window.__longTasks);
+    const shown = await page.getByText(/% 完成/).count();
+    const worst = longTasks.length ? Math.max(...longTasks) : 0;
+    failed ||= worst > 50;
+    console.log(`${sent} updates sent; ${shown} progress lines shown; long tasks: ${longTasks.length}, longest ${worst.toFixed(0)} ms  ${worst > 50 ? 'OVER BUDGET' : 'ok'}`);
+    await close();
   }
-  await page.getByText(items[taskCount - 1].prompt, { exact: true }).first().waitFor();
-  if (!socket) throw new Error('the tasks page opened no live socket');
-  await page.waitForTimeout(1000);
-  await page.evaluate(() => (window.__longTasks = []));
-  let sent = 0;
-  const started = Date.now();
-  while (Date.now() - started < updateSeconds * 1000) {
-    const t = items[sent % items.length];
-    const progress = (sent % 99) + 1;
-    socket.send(JSON.stringify({ type: 'task_update', data: { ...t, status: 'processing', progress, updatedAt: new Date().toISOString() } }));
-    sent++;
-    const next = started + (sent * 1000) / updatesPerSecond;
-    await new Promise((r) => setTimeout(r, Math.max(0, next - Date.now())));
-  }
-  await page.waitForTimeout(500);
-  const longTasks = await page.evaluate(() => window.__longTasks);
-  const shown = await page.getByText(/% 完成/).count();
-  const worst = longTasks.length ? Math.max(...longTasks) : 0;
-  failed ||= worst > 50;
-  console.log(`${sent} updates sent; ${shown} progress lines shown; long tasks: ${longTasks.length}, longest ${worst.toFixed(0)} ms  ${worst > 50 ? 'OVER BUDGET' : 'ok'}`);
-  await close();
 } finally {
   await browser.close();
   await program.stop();

@@ -81,3 +81,53 @@ describe('re-download: the media host refuses', () => {
     await close();
   });
 });
+
+describe('cancel and retry: a processing task is stopped, then sent again and finishes', () => {
+  let program, browser;
+  before(async () => {
+    // A job finishes on its second query, but not before 20 s: long enough to catch it running.
+    program = await startProgram({ mockArgs: ['--finish-after-polls', '2', '--finish-after-seconds', '20'], pollIntervalSec: 1 });
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await program?.stop();
+  });
+
+  test('取消任务 asks first and cancels; 重试 sends it again until it completes', async () => {
+    const key = uniqueKey('cancel');
+    const { taskId } = await program.submit(key, '先取消再重试的任务');
+    await waitFor(async () => (await program.task(key, taskId)).status === 'processing',
+      { what: 'the first poll' });
+
+    const { page, errors, close } = await openPage(browser, { apiKey: key });
+    await page.goto(program.baseUrl + '/tasks');
+    await page.getByText('处理中', { exact: true }).filter({ visible: true }).first().waitFor();
+    assert.equal(await page.getByRole('button', { name: '重试' }).count(), 0);
+    await page.getByRole('button', { name: '取消任务' }).click();
+    const dialog = page.getByRole('alertdialog');
+    await dialog.getByText('确认取消任务？').waitFor();
+    assert.equal((await program.task(key, taskId)).status, 'processing');
+    await dialog.getByRole('button', { name: '确认取消' }).click();
+    await page.getByText('任务已取消', { exact: true }).waitFor();
+    await page.getByText('已取消', { exact: true }).filter({ visible: true }).first().waitFor();
+    assert.equal((await program.task(key, taskId)).status, 'cancelled');
+    assert.equal(await page.getByRole('button', { name: '取消任务' }).count(), 0);
+
+    // A cancelled task cannot be cancelled again: the server's reason is shown.
+    const again = await fetch(`${program.baseUrl}/api/tasks/${taskId}/cancel`, { method: 'POST', headers: { 'X-API-Key': key } });
+    assert.equal(again.status, 409);
+
+    await page.goto(`${program.baseUrl}/tasks?id=${taskId}`);
+    await page.getByText('任务详情', { exact: true }).waitFor();
+    await page.getByRole('button', { name: '重试' }).click();
+    await page.getByText('已重新提交任务', { exact: true }).waitFor();
+    await waitFor(async () => (await program.task(key, taskId)).status === 'completed',
+      { what: 'the retried task to complete', timeoutMs: 60000 });
+    // The detail view reads the task again every 5 s while it runs.
+    await page.getByText('已完成', { exact: true }).filter({ visible: true }).first().waitFor({ timeout: 15000 });
+    assert.equal(await page.getByRole('button', { name: '重试' }).count(), 0);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+});

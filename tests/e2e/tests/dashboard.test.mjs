@@ -35,11 +35,13 @@ describe('dashboard', () => {
     await close();
   });
 
-  test('shows the five figures and both rates of the key', async () => {
+  test('shows the six figures and both rates of the key', async () => {
     const key = uniqueKey('dash');
     for (const prompt of ['第一条视频', '第二条视频'])
       await program.submit(key, prompt);
     await program.submit(key, '会失败的视频', { provider: 'sora2z', model: 'sora-2-all' });
+    const { taskId: cancelledId } = await program.submit(key, '被取消的视频');
+    await program.api('POST', `/api/tasks/${cancelledId}/cancel`, { key });
     // Another key's task is not counted.
     await program.submit(uniqueKey('other'), '别人的视频');
     await waitFor(async () => {
@@ -51,13 +53,15 @@ describe('dashboard', () => {
     await page.goto(program.baseUrl + '/');
     await page.getByText('任务统计', { exact: true }).waitFor();
     await page.getByText('总任务数', { exact: true }).waitFor();
-    const expected = { '总任务数': 3, '等待/处理中': 0, '已完成': 2, '失败': 1, '已下载': 2 };
+    // The cancelled count is read as the server gives it; a server without the member means 0.
+    const { cancelled = 0 } = await program.api('GET', '/api/stats', { key });
+    const expected = { '总任务数': 4, '等待/处理中': 0, '已完成': 2, '失败': 1, '已下载': 2, '已取消': cancelled };
     for (const [title, value] of Object.entries(expected))
       assert.equal(await cardValue(page, title), value, title);
-    // 2 of 3 completed: 67 %; 2 of 2 downloaded: 100 %.
-    await page.getByText(/2\s*\/\s*3\s*个任务已完成/).waitFor();
+    // 2 of 4 completed: 50 %; 2 of 2 downloaded: 100 %.
+    await page.getByText(/2\s*\/\s*4\s*个任务已完成/).waitFor();
     await page.getByText(/2\s*\/\s*2\s*个视频已下载到本地/).waitFor();
-    await page.getByText('67%', { exact: true }).waitFor();
+    await page.getByText('50%', { exact: true }).waitFor();
     await page.getByText('100%', { exact: true }).waitFor();
     assert.deepEqual(errors, []);
     await close();

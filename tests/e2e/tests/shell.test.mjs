@@ -63,24 +63,37 @@ describe('page shell', () => {
     await close();
   });
 
-  test('the theme button cycles dark, light, system', async () => {
-    // The system prefers light, the stored theme is dark.
-    const { page, errors, close } = await openPage(browser, { colorScheme: 'light', theme: 'dark' });
-    await page.goto(program.baseUrl + '/');
-    const rootClass = () => page.evaluate(() => document.documentElement.className);
-    const steps = [
+  // Each title names what the next press leads to; on a light system light moves on to a system
+  // look that is light as well, so that step is titled by the system.
+  const themeRuns = [
+    ['a light system, dark stored', 'light', 'dark', [
       ['切换到浅色模式', /\bdark\b/, 'dark'],
-      ['切换到深色模式', /\blight\b/, 'light'],
+      ['跟随系统', /\blight\b/, 'light'],
       ['跟随系统', /\blight\b/, 'system'],
       ['切换到浅色模式', /\bdark\b/, 'dark'],
-    ];
+    ]],
+    ['a dark system, light stored', 'dark', 'light', [
+      ['切换到深色模式', /\blight\b/, 'light'],
+      ['跟随系统', /\bdark\b/, 'system'],
+      ['切换到浅色模式', /\bdark\b/, 'dark'],
+    ]],
+    ['a light system, nothing stored', 'light', undefined, [
+      ['跟随系统', /\blight\b/, null],
+      ['跟随系统', /\blight\b/, 'system'],
+      ['切换到浅色模式', /\bdark\b/, 'dark'],
+    ]],
+  ];
+  for (const [name, colorScheme, theme, steps] of themeRuns) test(`the theme button's title keeps its word: ${name}`, async () => {
+    const { page, errors, close } = await openPage(browser, { colorScheme, theme });
+    await page.goto(program.baseUrl + '/');
+    const rootClass = () => page.evaluate(() => document.documentElement.className);
     for (const [i, [label, cls, stored]] of steps.entries()) {
       if (i > 0) await page.getByRole('button', { name: steps[i - 1][0] }).click();
       const button = page.getByRole('button', { name: label });
       await button.waitFor();
       assert.equal(await button.getAttribute('title'), label);
       await waitFor(async () => cls.test(await rootClass()), { what: `root class ${cls}` });
-      if (stored) assert.equal(await page.evaluate(() => localStorage.getItem('theme')), stored);
+      assert.equal(await page.evaluate(() => localStorage.getItem('theme')), stored);
     }
     assert.deepEqual(errors, []);
     await close();
@@ -106,6 +119,9 @@ describe('page shell', () => {
     const key = uniqueKey('shots');
     const done = await program.submit(key, '海边日落时分，一只金色的猫慢慢走过沙滩');
     await waitFor(async () => (await program.task(key, done.taskId)).status === 'completed', { what: 'a finished task' });
+    // A cancelled task beside it, for its grey badge and the retry action.
+    const stopped = await program.submit(key, '夜晚的城市街道，霓虹灯在雨中闪烁');
+    await program.api('POST', `/api/tasks/${stopped.taskId}/cancel`, { key });
     const routes = { dashboard: '/', create: '/create', batch: '/batch', tasks: '/tasks',
       detail: `/tasks?id=${done.taskId}`, 'not-found': '/no-such-page' };
     for (const theme of ['dark', 'light'])

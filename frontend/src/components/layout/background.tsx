@@ -1,5 +1,4 @@
 import { useEffect, useState } from "react";
-import { cn } from "@/lib/utils";
 
 interface Particle {
   left: number;
@@ -44,36 +43,46 @@ function FloatingParticles() {
   );
 }
 
+// Grain, at the strength the page shows it, tiled under everything else.
 const NOISE =
-  "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='160' height='160'%3E%3Cfilter id='n'%3E%3CfeTurbulence type='fractalNoise' baseFrequency='0.9' numOctaves='3' stitchTiles='stitch'/%3E%3C/filter%3E%3Crect width='100%25' height='100%25' filter='url(%23n)' opacity='0.5'/%3E%3C/svg%3E\")";
+  "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='160' height='160'%3E%3Cfilter id='n'%3E%3CfeTurbulence type='fractalNoise' baseFrequency='0.9' numOctaves='3' stitchTiles='stitch'/%3E%3C/filter%3E%3Crect width='100%25' height='100%25' filter='url(%23n)' opacity='0.03'/%3E%3C/svg%3E\")";
+
+// The grid fades out by a veil of the page colour drawn over it: a mask would cost the window a
+// separate drawing pass on every frame.
+const GRID_LAYERS = [
+  NOISE,
+  "radial-gradient(ellipse at top, transparent 30%, var(--background) 80%)",
+  "linear-gradient(var(--grid-line) 1px, transparent 1px)",
+  "linear-gradient(90deg, var(--grid-line) 1px, transparent 1px)",
+].join(", ");
+
+// Each glow is a radial gradient that already fades out at its rim: the soft look of a blurred disc
+// without a blur filter, which a window drawn without a graphics processor paints slowly.
+// The stops follow a disc blurred by a third of its radius; each box is the disc's size plus its blur.
+const glow = (color: string, strength: number) => {
+  const at = (share: number, stop: string) => `color-mix(in srgb, ${color} ${strength * share}%, transparent) ${stop}`;
+  return `radial-gradient(closest-side, ${at(1, "0%")}, ${at(0.9, "25%")}, ${at(0.5, "55%")}, ${at(0.15, "80%")}, transparent 100%)`;
+};
 
 export function Background({ accent = "gold" }: { accent?: "gold" | "purple" }) {
   return (
-    <div aria-hidden className="decor pointer-events-none fixed inset-0 -z-10 overflow-hidden">
+    <div
+      aria-hidden
+      className="decor pointer-events-none fixed inset-0 -z-10 overflow-hidden"
+      style={{ backgroundImage: GRID_LAYERS, backgroundSize: "160px 160px, 100% 100%, 40px 40px, 40px 40px" }}
+    >
       <div
-        className={cn(
-          "absolute -top-40 -left-32 size-[36rem] animate-glow-pulse rounded-full blur-[120px]",
-          accent === "purple" ? "bg-purple-500/20" : "bg-gold-400/15",
-        )}
+        className="absolute -top-88 -left-80 size-[60rem] animate-glow-pulse"
+        style={{ backgroundImage: accent === "purple" ? glow("#a855f7", 20) : glow("var(--gold-400)", 15) }}
       />
       <div
-        className="absolute top-1/3 -right-40 size-[32rem] animate-glow-pulse rounded-full bg-gold-500/10 blur-[120px]"
-        style={{ animationDelay: "-3s" }}
+        className="absolute top-[calc(33%-12rem)] -right-88 size-[56rem] animate-glow-pulse"
+        style={{ backgroundImage: glow("var(--gold-500)", 10), animationDelay: "-3s" }}
       />
       <div
-        className="absolute -bottom-48 left-1/3 size-[28rem] animate-glow-pulse rounded-full bg-gold-300/10 blur-[120px]"
-        style={{ animationDelay: "-6s" }}
+        className="absolute -bottom-96 left-[calc(33%-12rem)] size-[52rem] animate-glow-pulse"
+        style={{ backgroundImage: glow("var(--gold-300)", 10), animationDelay: "-6s" }}
       />
-      <div
-        className="absolute inset-0"
-        style={{
-          backgroundImage:
-            "linear-gradient(var(--grid-line) 1px, transparent 1px), linear-gradient(90deg, var(--grid-line) 1px, transparent 1px)",
-          backgroundSize: "40px 40px",
-          maskImage: "radial-gradient(ellipse at top, black 30%, transparent 80%)",
-        }}
-      />
-      <div className="absolute inset-0 opacity-[0.035] mix-blend-overlay" style={{ backgroundImage: NOISE }} />
       <FloatingParticles />
     </div>
   );

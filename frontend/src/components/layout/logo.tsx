@@ -5,8 +5,12 @@ import { t } from "@/i18n";
 export function Logo() {
   return (
     <Link to="/" className="group flex items-center gap-2.5">
-      <span className="relative flex size-9 items-center justify-center overflow-hidden rounded-xl bg-[linear-gradient(120deg,var(--gold-300),var(--gold-500),var(--gold-400),var(--gold-300))] bg-[length:200%_100%] shadow-[0_0_20px_-4px_var(--glow)] animate-shimmer decor">
-        <Sparkles className="size-4.5 text-black transition-transform duration-500 group-hover:rotate-12" />
+      <span className="decor relative flex size-9 items-center justify-center overflow-hidden rounded-xl shadow-[0_0_20px_-4px_var(--glow)]">
+        <span
+          aria-hidden
+          className="absolute inset-y-0 left-0 w-[200%] animate-shimmer bg-[linear-gradient(120deg,var(--gold-300),var(--gold-500),var(--gold-400),var(--gold-300),var(--gold-500),var(--gold-400),var(--gold-300))]"
+        />
+        <Sparkles className="relative size-4.5 text-black transition-transform duration-500 group-hover:rotate-12" />
       </span>
       <span className="flex flex-col leading-tight">
         <span className="text-base font-bold tracking-tight">

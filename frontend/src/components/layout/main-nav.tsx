@@ -6,7 +6,7 @@ import { useLiveUpdates } from "@/hooks/use-live-updates";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
-import { useTaskStore } from "@/stores/tasks";
+import { queueTaskUpdate } from "@/stores/tasks";
 import { HeaderLink } from "./header-link";
 import { Logo } from "./logo";
 import { NAV_ITEMS, normalizePath } from "./nav-items";
@@ -25,10 +25,10 @@ export function MainNav() {
   const path = normalizePath(useLocation().pathname);
   const [menuOpen, setMenuOpen] = useState(false);
   const live = useAuthStore((s) => s.apiKey !== "" && s.isConnected);
-  useLiveUpdates({ onTaskUpdate: (data) => useTaskStore.getState().updateTaskFromWS(data), enabled: live });
+  useLiveUpdates({ onTaskUpdate: queueTaskUpdate, enabled: live });
 
   return (
-    <header className="sticky top-0 z-40 border-b border-border bg-background/70 backdrop-blur-xl">
+    <header className="sticky top-0 z-40 border-b border-border bg-background/85">
       <div className="mx-auto flex h-16 max-w-7xl items-center gap-3 px-4 sm:px-6 lg:grid lg:grid-cols-[1fr_auto_1fr]">
         <div className="flex items-center gap-3">
         <button
@@ -75,7 +75,7 @@ export function MainNav() {
       </div>
 
       {menuOpen && (
-        <div className="border-t border-border bg-background/95 backdrop-blur-xl animate-in fade-in-0 slide-in-from-top-2 lg:hidden">
+        <div className="border-t border-border bg-background/95 animate-in fade-in-0 slide-in-from-top-2 lg:hidden">
           <nav className="mx-auto flex max-w-7xl flex-col gap-1 px-4 py-3">
             {NAV_ITEMS.map(({ to, label, icon: Icon }) => (
               <Link

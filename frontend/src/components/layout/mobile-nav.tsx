@@ -25,7 +25,7 @@ export function MobileNav() {
   const active = meChosen ? "me" : tabForPath(pathname);
 
   return (
-    <nav className="fixed inset-x-0 bottom-0 z-40 border-t border-border bg-background/80 pb-[env(safe-area-inset-bottom)] backdrop-blur-xl lg:hidden">
+    <nav className="fixed inset-x-0 bottom-0 z-40 border-t border-border bg-background/95 pb-[env(safe-area-inset-bottom)] lg:hidden">
       <div className="mx-auto grid h-16 max-w-md grid-cols-4">
         {TABS.map(({ tab, label, icon: Icon, to }) => {
           const isActive = active === tab;

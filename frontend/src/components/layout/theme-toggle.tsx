@@ -1,10 +1,10 @@
 import { Monitor, Moon, Sun } from "lucide-react";
 import { t } from "@/i18n";
-import { nextTheme, useTheme } from "@/stores/theme";
+import { nextTheme, themeTitleKey, useTheme } from "@/stores/theme";
 
 export function ThemeToggle() {
-  const { theme, shown, setTheme } = useTheme();
-  const title = theme === "system" ? t.theme.system : theme === "dark" ? t.theme.toLight : t.theme.toDark;
+  const { theme, shown, systemDark, setTheme } = useTheme();
+  const title = t.theme[themeTitleKey(theme, systemDark)];
   const Icon = theme === "system" ? Monitor : shown === "dark" ? Sun : Moon;
   return (
     <button

@@ -18,6 +18,7 @@ describe("dashboard rates", () => {
       processing: 0,
       completed: 0,
       failed: 0,
+      cancelled: 0,
       downloaded: 0,
     });
   });

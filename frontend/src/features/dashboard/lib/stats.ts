@@ -10,6 +10,7 @@ export function toCounts(stats: Stats | undefined): Counts {
     processing: n(stats?.processing),
     completed: n(stats?.completed),
     failed: n(stats?.failed),
+    cancelled: n(stats?.cancelled),
     downloaded: n(stats?.downloaded),
   };
 }

@@ -15,6 +15,17 @@ export function useTriggerDownload() {
   return useMutation({ mutationFn: (id: string) => api.triggerDownload(id), onSuccess: () => refreshTasks(qc) });
 }
 
+export function useCancelTask() {
+  const qc = useQueryClient();
+  return useMutation({ mutationFn: (id: string) => api.cancelTask(id), onSettled: () => refreshTasks(qc) });
+}
+
+export function useRetryTask() {
+  const qc = useQueryClient();
+  // Refreshed on failure too: a refused retry may still have reset the task's earlier outcome.
+  return useMutation({ mutationFn: (id: string) => api.retryTask(id), onSettled: () => refreshTasks(qc) });
+}
+
 export function useOpenFolder() {
   return useMutation({ mutationFn: (filePath: string) => api.openFolder(filePath) });
 }

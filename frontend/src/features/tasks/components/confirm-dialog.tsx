@@ -16,10 +16,21 @@ interface ConfirmDialogProps {
   title: string;
   description: string;
   onConfirm: () => void;
+  /** The buttons' words; deleting is the usual question. */
+  dismissLabel?: string;
+  confirmLabel?: string;
 }
 
-/** The question asked before anything is deleted. */
-export function ConfirmDialog({ open, onOpenChange, title, description, onConfirm }: ConfirmDialogProps) {
+/** The question asked before a task is deleted or cancelled. */
+export function ConfirmDialog({
+  open,
+  onOpenChange,
+  title,
+  description,
+  onConfirm,
+  dismissLabel = t.tasks.cancel,
+  confirmLabel = t.tasks.confirmDelete,
+}: ConfirmDialogProps) {
   return (
     <AlertDialog open={open} onOpenChange={onOpenChange}>
       <AlertDialogContent>
@@ -28,8 +39,8 @@ export function ConfirmDialog({ open, onOpenChange, title, description, onConfir
           <AlertDialogDescription>{description}</AlertDialogDescription>
         </AlertDialogHeader>
         <AlertDialogFooter>
-          <AlertDialogCancel>{t.tasks.cancel}</AlertDialogCancel>
-          <AlertDialogAction onClick={onConfirm}>{t.tasks.confirmDelete}</AlertDialogAction>
+          <AlertDialogCancel>{dismissLabel}</AlertDialogCancel>
+          <AlertDialogAction onClick={onConfirm}>{confirmLabel}</AlertDialogAction>
         </AlertDialogFooter>
       </AlertDialogContent>
     </AlertDialog>

@@ -1,4 +1,4 @@
-import { ArrowLeft, Copy, Download, Loader2, RefreshCw, Trash2 } from "lucide-react";
+import { ArrowLeft, Ban, Copy, Download, Loader2, RefreshCw, RotateCcw, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { Button } from "@/components/ui/button";
@@ -7,7 +7,7 @@ import type { Task } from "@/lib/types";
 import { cn } from "@/lib/utils";
 import { useTaskActions } from "../hooks/use-task-actions";
 import { makeSimilarHref } from "../lib/make-similar";
-import { canDownload, canPoll, isDownloading } from "../lib/task-view";
+import { canCancel, canDownload, canPoll, canRetry, isDownloading } from "../lib/task-view";
 import { ConfirmDialog } from "./lazy-dialogs";
 
 interface DetailToolbarProps {
@@ -19,7 +19,7 @@ interface DetailToolbarProps {
 export function DetailToolbar({ task, fetching, onRefresh }: DetailToolbarProps) {
   const navigate = useNavigate();
   const actions = useTaskActions("detail");
-  const [confirming, setConfirming] = useState(false);
+  const [confirming, setConfirming] = useState<"delete" | "cancel" | null>(null);
   const downloading = isDownloading(task);
 
   return (
@@ -45,23 +45,49 @@ export function DetailToolbar({ task, fetching, onRefresh }: DetailToolbarProps)
             {t.tasks.triggerPoll}
           </Button>
         )}
+        {canRetry(task) && (
+          <Button variant="outline" size="sm" onClick={() => actions.retry(task.id)} disabled={actions.retrying}>
+            <RotateCcw className={cn("text-gold-400", actions.retrying && "animate-spin")} />
+            {t.tasks.retry}
+          </Button>
+        )}
+        {canCancel(task) && (
+          <Button
+            variant="destructive-outline"
+            size="sm"
+            onClick={() => setConfirming("cancel")}
+            disabled={actions.cancelling}
+          >
+            <Ban />
+            {t.tasks.cancelTask}
+          </Button>
+        )}
         {canDownload(task) && (
           <Button size="sm" onClick={() => actions.download(task.id)} disabled={downloading || actions.downloading}>
             {downloading ? <Loader2 className="animate-spin" /> : <Download />}
             {downloading ? t.tasks.downloadingEllipsis : t.tasks.downloadLocal}
           </Button>
         )}
-        <Button variant="destructive-outline" size="sm" onClick={() => setConfirming(true)} disabled={actions.deleting}>
+        <Button variant="destructive-outline" size="sm" onClick={() => setConfirming("delete")} disabled={actions.deleting}>
           <Trash2 />
           {t.tasks.delete}
         </Button>
       </div>
       <ConfirmDialog
-        open={confirming}
-        onOpenChange={setConfirming}
+        open={confirming === "delete"}
+        onOpenChange={(open) => setConfirming(open ? "delete" : null)}
         title={t.tasks.confirmDeleteTitle}
         description={t.tasks.confirmDeleteText}
         onConfirm={() => actions.remove(task.id)}
+      />
+      <ConfirmDialog
+        open={confirming === "cancel"}
+        onOpenChange={(open) => setConfirming(open ? "cancel" : null)}
+        title={t.tasks.confirmCancelTitle}
+        description={t.tasks.confirmCancelText}
+        dismissLabel={t.tasks.keepTask}
+        confirmLabel={t.tasks.confirmCancel}
+        onConfirm={() => actions.cancel(task.id)}
       />
     </div>
   );

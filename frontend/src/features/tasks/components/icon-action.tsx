@@ -2,6 +2,7 @@ import type { LucideIcon } from "lucide-react";
 import type { MouseEvent } from "react";
 import { Button } from "@/components/ui/button";
 import { Hint } from "@/components/ui/hint";
+import { Spin } from "@/components/ui/spin";
 import { cn } from "@/lib/utils";
 
 interface IconActionProps {
@@ -33,7 +34,13 @@ export function IconAction({ label, icon: Icon, onPress, disabled, spinning, ton
           tone === "danger" && "hover:bg-red-500/10 hover:text-red-500",
         )}
       >
-        <Icon className={cn(spinning && "animate-spin")} />
+        {spinning ? (
+          <Spin>
+            <Icon />
+          </Spin>
+        ) : (
+          <Icon />
+        )}
       </Button>
     </Hint>
   );

@@ -4,16 +4,18 @@ import type { Task } from "@/lib/types";
 import { renderPage, sampleTask } from "../testing/render";
 import { TaskCard } from "./task-card";
 
-const ACTIONS = ["查看详情", "生成同款", "触发轮询", "下载视频", "打开文件夹", "删除任务"];
+const ACTIONS = ["查看详情", "生成同款", "触发轮询", "取消任务", "重试", "下载视频", "打开文件夹", "删除任务"];
 const shownActions = () => ACTIONS.filter((name) => screen.queryByRole("button", { name }));
 
 describe("TaskCard", () => {
   afterEach(cleanup);
 
   it.each<[string, Partial<Task>, string[]]>([
-    ["processing", { status: "processing" }, ["查看详情", "生成同款", "触发轮询", "删除任务"]],
-    ["pending", { status: "pending" }, ["查看详情", "生成同款", "删除任务"]],
-    ["submitted", { status: "submitted" }, ["查看详情", "生成同款", "删除任务"]],
+    ["processing", { status: "processing" }, ["查看详情", "生成同款", "触发轮询", "取消任务", "删除任务"]],
+    ["pending", { status: "pending" }, ["查看详情", "生成同款", "取消任务", "删除任务"]],
+    ["submitted", { status: "submitted" }, ["查看详情", "生成同款", "取消任务", "删除任务"]],
+    ["failed", { status: "failed" }, ["查看详情", "生成同款", "重试", "删除任务"]],
+    ["cancelled", { status: "cancelled" }, ["查看详情", "生成同款", "重试", "删除任务"]],
     [
       "completed, not downloaded",
       { status: "completed", videoUrl: "https://cdn/v.mp4" },

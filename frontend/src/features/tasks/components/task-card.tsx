@@ -1,7 +1,27 @@
-import { CheckCircle2, Clock, Copy, Download, Eye, FolderOpen, Loader2, RefreshCw, Ratio, Trash2 } from "lucide-react";
-import { useState, type KeyboardEvent } from "react";
+import {
+  Ban,
+  CheckCircle2,
+  Clock,
+  Copy,
+  Download,
+  Eye,
+  FolderOpen,
+  Loader2,
+  RefreshCw,
+  Ratio,
+  RotateCcw,
+  Trash2,
+} from "lucide-react";
+import {
+  memo,
+  useCallback,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
 import { useNavigate } from "react-router";
 import { Progress } from "@/components/ui/progress";
+import { Spin } from "@/components/ui/spin";
 import { t } from "@/i18n";
 import type { Task } from "@/lib/types";
 import { useTaskActions } from "../hooks/use-task-actions";
@@ -9,9 +29,11 @@ import { makeSimilarHref } from "../lib/make-similar";
 import { relativeTime } from "../lib/relative-time";
 import { statusDisplay } from "../lib/status";
 import {
+  canCancel,
   canDownload,
   canOpenFolder,
   canPoll,
+  canRetry,
   isDownloaded,
   isDownloading,
   taskProgress,
@@ -22,17 +44,20 @@ import { ConfirmDialog, VideoDialog } from "./lazy-dialogs";
 import { StatusBadge } from "./status-badge";
 import { TaskPreview } from "./task-preview";
 
-export function TaskCard({ task }: { task: Task }) {
+/** One task of the list; drawn again only when its own record changes. */
+export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
   const navigate = useNavigate();
-  const actions = useTaskActions("list");
   const [playing, setPlaying] = useState(false);
-  const [confirming, setConfirming] = useState(false);
+  const play = useCallback(() => setPlaying(true), []);
   const status = statusDisplay(task.status);
   const progress = taskProgress(task);
   const detailHref = `/tasks?id=${encodeURIComponent(task.id)}`;
   const openDetail = () => void navigate(detailHref);
   const onKey = (event: KeyboardEvent) => {
-    if (event.target === event.currentTarget && (event.key === "Enter" || event.key === " ")) {
+    if (
+      event.target === event.currentTarget &&
+      (event.key === "Enter" || event.key === " ")
+    ) {
       event.preventDefault();
       openDetail();
     }
@@ -47,7 +72,7 @@ export function TaskCard({ task }: { task: Task }) {
         data-task-id={task.id}
         className="group glass flex cursor-pointer flex-wrap gap-3 sm:flex-nowrap rounded-xl p-3 transition-all duration-200 outline-none hover:-translate-y-px hover:border-gold-400/30 hover:shadow-[0_10px_30px_-14px_var(--glow)] focus-visible:ring-2 focus-visible:ring-ring sm:gap-4 sm:p-4"
       >
-        <TaskPreview task={task} onPlay={() => setPlaying(true)} />
+        <TaskPreview task={task} onPlay={play} />
 
         <div className="flex min-w-0 flex-1 flex-col gap-2">
           <div className="flex items-start gap-2">
@@ -60,11 +85,16 @@ export function TaskCard({ task }: { task: Task }) {
           {status.inFlight && (
             <div className="space-y-1">
               <Progress value={progress} className="h-1" />
-              <p className="text-[11px] text-muted-foreground tabular-nums">{t.tasks.progressDone(progress)}</p>
+              <p className="text-[11px] text-muted-foreground tabular-nums">
+                {t.tasks.progressDone(progress)}
+              </p>
             </div>
           )}
           {status.key === "failed" && task.errorMessage && (
-            <p className="truncate text-xs text-red-500 dark:text-red-400" title={text(task.errorMessage)}>
+            <p
+              className="truncate text-xs text-red-500 dark:text-red-400"
+              title={text(task.errorMessage)}
+            >
               {text(task.errorMessage)}
             </p>
           )}
@@ -86,60 +116,137 @@ export function TaskCard({ task }: { task: Task }) {
             )}
             {isDownloading(task) && (
               <span className="flex items-center gap-1 text-yellow-600 dark:text-yellow-400">
-                <Loader2 className="size-3 animate-spin" />
+                <Spin>
+                  <Loader2 className="size-3" />
+                </Spin>
                 {t.tasks.downloading}
               </span>
             )}
-            <span className="ml-auto whitespace-nowrap">{relativeTime(task.createdAt)}</span>
+            <span className="ml-auto whitespace-nowrap">
+              {relativeTime(task.createdAt)}
+            </span>
           </div>
         </div>
 
-        <div className="-mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-35 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0">
-          <IconAction label={t.tasks.viewDetail} icon={Eye} onPress={openDetail} />
-          <IconAction
-            label={t.tasks.makeSimilar}
-            icon={Copy}
-            tone="gold"
-            onPress={() => void navigate(makeSimilarHref(task))}
-          />
-          {canPoll(task) && (
-            <IconAction
-              label={t.tasks.triggerPoll}
-              icon={RefreshCw}
-              spinning={actions.polling}
-              disabled={actions.polling}
-              onPress={() => actions.poll(task.id)}
-            />
-          )}
-          {canDownload(task) && (
-            <IconAction
-              label={t.tasks.downloadVideo}
-              icon={isDownloading(task) ? Loader2 : Download}
-              spinning={isDownloading(task)}
-              disabled={isDownloading(task) || actions.downloading}
-              onPress={() => actions.download(task.id)}
-            />
-          )}
-          {canOpenFolder(task) && (
-            <IconAction
-              label={t.tasks.openFolder}
-              icon={FolderOpen}
-              onPress={() => actions.openFolder(text(task.localVideoPath))}
-            />
-          )}
-          <IconAction label={t.tasks.deleteTask} icon={Trash2} tone="danger" onPress={() => setConfirming(true)} />
-        </div>
+        <TaskActions task={task} />
       </article>
 
       {/* Outside the card: presses inside a dialog must not bubble into the card and open the detail view. */}
       <VideoDialog task={task} open={playing} onOpenChange={setPlaying} />
+    </>
+  );
+});
+
+// Progress and the like change many times a minute; the actions depend on none of them.
+const IGNORED_BY_ACTIONS = new Set([
+  "progress",
+  "updatedAt",
+  "errorMessage",
+  "thumbnailUrl",
+  "pollCount",
+  "lastPollAt",
+]);
+
+export function sameForActions(a: { task: Task }, b: { task: Task }) {
+  if (a.task === b.task) return true;
+  const x = a.task as unknown as Record<string, unknown>;
+  const y = b.task as unknown as Record<string, unknown>;
+  for (const key of new Set([...Object.keys(x), ...Object.keys(y)])) {
+    if (!IGNORED_BY_ACTIONS.has(key) && x[key] !== y[key]) return false;
+  }
+  return true;
+}
+
+// Presses here, and inside its dialogs (whose events travel up through this box), stay off the card.
+const stop = (event: MouseEvent) => event.stopPropagation();
+
+const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
+  const navigate = useNavigate();
+  const actions = useTaskActions("list");
+  const [confirming, setConfirming] = useState<"delete" | "cancel" | null>(
+    null,
+  );
+  const openDetail = () =>
+    void navigate(`/tasks?id=${encodeURIComponent(task.id)}`);
+  return (
+    <div
+      onClick={stop}
+      className="-mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-44 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0"
+    >
+      <IconAction label={t.tasks.viewDetail} icon={Eye} onPress={openDetail} />
+      <IconAction
+        label={t.tasks.makeSimilar}
+        icon={Copy}
+        tone="gold"
+        onPress={() => void navigate(makeSimilarHref(task))}
+      />
+      {canPoll(task) && (
+        <IconAction
+          label={t.tasks.triggerPoll}
+          icon={RefreshCw}
+          spinning={actions.polling}
+          disabled={actions.polling}
+          onPress={() => actions.poll(task.id)}
+        />
+      )}
+      {canCancel(task) && (
+        <IconAction
+          label={t.tasks.cancelTask}
+          icon={Ban}
+          tone="danger"
+          disabled={actions.cancelling}
+          onPress={() => setConfirming("cancel")}
+        />
+      )}
+      {canRetry(task) && (
+        <IconAction
+          label={t.tasks.retry}
+          icon={RotateCcw}
+          tone="gold"
+          spinning={actions.retrying}
+          disabled={actions.retrying}
+          onPress={() => actions.retry(task.id)}
+        />
+      )}
+      {canDownload(task) && (
+        <IconAction
+          label={t.tasks.downloadVideo}
+          icon={isDownloading(task) ? Loader2 : Download}
+          spinning={isDownloading(task)}
+          disabled={isDownloading(task) || actions.downloading}
+          onPress={() => actions.download(task.id)}
+        />
+      )}
+      {canOpenFolder(task) && (
+        <IconAction
+          label={t.tasks.openFolder}
+          icon={FolderOpen}
+          onPress={() => actions.openFolder(text(task.localVideoPath))}
+        />
+      )}
+      <IconAction
+        label={t.tasks.deleteTask}
+        icon={Trash2}
+        tone="danger"
+        onPress={() => setConfirming("delete")}
+      />
+
       <ConfirmDialog
-        open={confirming}
-        onOpenChange={setConfirming}
+        open={confirming === "delete"}
+        onOpenChange={(open) => setConfirming(open ? "delete" : null)}
         title={t.tasks.confirmDeleteTitle}
         description={t.tasks.confirmDeleteText}
         onConfirm={() => actions.remove(task.id)}
       />
-    </>
+      <ConfirmDialog
+        open={confirming === "cancel"}
+        onOpenChange={(open) => setConfirming(open ? "cancel" : null)}
+        title={t.tasks.confirmCancelTitle}
+        description={t.tasks.confirmCancelText}
+        dismissLabel={t.tasks.keepTask}
+        confirmLabel={t.tasks.confirmCancel}
+        onConfirm={() => actions.cancel(task.id)}
+      />
+    </div>
   );
-}
+}, sameForActions);

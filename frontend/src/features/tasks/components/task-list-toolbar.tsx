@@ -11,6 +11,7 @@ const FILTER_LABELS: Record<StatusFilter, string> = {
   processing: t.tasks.status.processing,
   completed: t.tasks.status.completed,
   failed: t.tasks.status.failed,
+  cancelled: t.tasks.status.cancelled,
 };
 
 interface ToolbarProps {

@@ -1,11 +1,12 @@
 import { Plus, Video } from "lucide-react";
-import { useState } from "react";
+import { memo, useState } from "react";
 import { Link } from "react-router";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
+import { useTaskStore } from "@/stores/tasks";
 import { useDeleteAllTasks } from "../api/task-actions";
 import { useTaskList } from "../hooks/use-task-list";
 import { ConfirmDialog } from "./lazy-dialogs";
@@ -30,6 +31,11 @@ function EmptyState() {
   );
 }
 
+const TaskRow = memo(function TaskRow({ id }: { id: string }) {
+  const task = useTaskStore((s) => s.tasks.get(id));
+  return task ? <TaskCard task={task} /> : null;
+});
+
 export function TaskList() {
   const list = useTaskList();
   const clearAll = useDeleteAllTasks();
@@ -53,14 +59,14 @@ export function TaskList() {
         <Spinner />
       </div>
     );
-  } else if (list.tasks.length === 0) {
+  } else if (list.taskIds.length === 0) {
     body = <EmptyState />;
   } else {
     body = (
       <>
         <div className="-mx-1 h-[calc(100vh-320px)] min-h-72 space-y-3 overflow-y-auto overscroll-contain px-1 py-1 [scrollbar-color:var(--border)_transparent] [scrollbar-width:thin]">
-          {list.tasks.map((task) => (
-            <TaskCard key={task.id} task={task} />
+          {list.taskIds.map((id) => (
+            <TaskRow key={id} id={id} />
           ))}
         </div>
         {list.total > list.pageSize && (

@@ -1,7 +1,14 @@
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { t } from "@/i18n";
-import { useDeleteTask, useOpenFolder, useTriggerDownload, useTriggerPoll } from "../api/task-actions";
+import {
+  useCancelTask,
+  useDeleteTask,
+  useOpenFolder,
+  useRetryTask,
+  useTriggerDownload,
+  useTriggerPoll,
+} from "../api/task-actions";
 
 const reason = (error: unknown) => (error instanceof Error ? error.message : undefined);
 
@@ -15,6 +22,8 @@ export function useTaskActions(where: "list" | "detail") {
   const download = useTriggerDownload();
   const openFolder = useOpenFolder();
   const remove = useDeleteTask();
+  const cancel = useCancelTask();
+  const retry = useRetryTask();
   const inDetail = where === "detail";
 
   return {
@@ -45,7 +54,20 @@ export function useTaskActions(where: "list" | "detail") {
         },
         onError: (error) => toast.error(t.tasks.deleteFailed, { description: reason(error) }),
       }),
+    // Unlike poll and download these answer with a toast in the list too: they change where the task goes.
+    cancel: (id: string) =>
+      cancel.mutate(id, {
+        onSuccess: (body) => toast.success(t.tasks.cancelled, { description: body?.message }),
+        onError: (error) => toast.error(t.tasks.cancelFailed, { description: reason(error) }),
+      }),
+    retry: (id: string) =>
+      retry.mutate(id, {
+        onSuccess: () => toast.success(t.tasks.retried),
+        onError: (error) => toast.error(t.tasks.retryFailed, { description: reason(error) }),
+      }),
     polling: poll.isPending,
+    cancelling: cancel.isPending,
+    retrying: retry.isPending,
     downloading: download.isPending,
     deleting: remove.isPending,
   };

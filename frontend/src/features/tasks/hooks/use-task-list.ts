@@ -1,11 +1,14 @@
-import { useEffect, useMemo, useState } from "react";
-import { useTaskStore } from "@/stores/tasks";
+import { useEffect, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
+import { taskIdsNewestFirst, useTaskStore } from "@/stores/tasks";
 import { useTasksQuery } from "../api/get-tasks";
 import { pageCount } from "../lib/pager";
 
-export const STATUS_FILTERS = ["all", "pending", "processing", "completed", "failed"] as const;
+export const STATUS_FILTERS = ["all", "pending", "processing", "completed", "failed", "cancelled"] as const;
 export type StatusFilter = (typeof STATUS_FILTERS)[number];
 export const PAGE_SIZES = [10, 25, 50, 100] as const;
+/** Updates naming unknown tasks fetch the list again at most this often. */
+export const REFRESH_GAP_MS = 1_000;
 
 /** The list's filter, paging and data: each answer replaces the task store, which the list shows. */
 export function useTaskList() {
@@ -18,23 +21,30 @@ export function useTaskList() {
     limit: pageSize,
     offset: (page - 1) * pageSize,
   });
-  const { data, dataUpdatedAt, refetch } = query;
+  const { data, dataUpdatedAt, refetch, isFetching } = query;
 
   const setTasks = useTaskStore((s) => s.setTasks);
   useEffect(() => {
     if (data) setTasks(data.items ?? []);
   }, [data, dataUpdatedAt, setTasks]);
 
+  // A stream of updates for tasks elsewhere must not become a stream of fetches: one fetch at a
+  // time, joined rather than restarted, and a short gap after the last answer.
   const needsRefresh = useTaskStore((s) => s.needsRefresh);
   useEffect(() => {
-    if (!needsRefresh) return;
-    useTaskStore.getState().clearNeedsRefresh();
-    void refetch();
-  }, [needsRefresh, refetch]);
+    if (!needsRefresh || isFetching) return;
+    const timer = setTimeout(
+      () => {
+        useTaskStore.getState().clearNeedsRefresh();
+        void refetch({ cancelRefetch: false });
+      },
+      Math.max(0, dataUpdatedAt + REFRESH_GAP_MS - Date.now()),
+    );
+    return () => clearTimeout(timer);
+  }, [needsRefresh, isFetching, dataUpdatedAt, refetch]);
 
-  const taskMap = useTaskStore((s) => s.tasks);
-  // A new map means new contents: the store replaces it on every change.
-  const tasks = useMemo(() => useTaskStore.getState().getTaskList(), [taskMap]);
+  // Only the order is read here: each card follows its own record, so an update redraws one card.
+  const taskIds = useTaskStore(useShallow((s) => taskIdsNewestFirst(s.tasks)));
 
   const total = Number(data?.total) || 0;
   const pages = pageCount(total, pageSize);
@@ -44,7 +54,7 @@ export function useTaskList() {
   }, [data, page, pages]);
 
   return {
-    tasks,
+    taskIds,
     total,
     pages,
     page,
@@ -60,7 +70,7 @@ export function useTaskList() {
       setPage(1);
     },
     isFirstLoad: query.isPending,
-    isFetching: query.isFetching,
+    isFetching,
     refetch,
   };
 }

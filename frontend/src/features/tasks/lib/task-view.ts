@@ -25,6 +25,14 @@ export function canPoll(task: Pick<Task, "status">) {
   return task.status === "processing";
 }
 
+export function canCancel(task: Pick<Task, "status">) {
+  return task.status === "pending" || task.status === "submitted" || task.status === "processing";
+}
+
+export function canRetry(task: Pick<Task, "status">) {
+  return task.status === "failed" || task.status === "cancelled";
+}
+
 export function canDownload(task: Pick<Task, "status" | "videoUrl" | "downloadStatus">) {
   return task.status === "completed" && !!task.videoUrl && !isDownloaded(task);
 }

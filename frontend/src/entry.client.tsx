@@ -1,0 +1,28 @@
+import { startTransition, StrictMode } from "react";
+import { hydrateRoot } from "react-dom/client";
+import { HydratedRouter } from "react-router/dom";
+
+// The pre-rendered page is complete without script, so it is put on screen before hydration
+// takes the main thread: a task queued from a frame callback runs once that frame is drawn.
+// Hidden documents draw no frames, hence the timer.
+function afterFirstFrame(run: () => void) {
+  let started = false;
+  const once = () => {
+    if (started) return;
+    started = true;
+    run();
+  };
+  requestAnimationFrame(() => setTimeout(once, 0));
+  setTimeout(once, 500);
+}
+
+afterFirstFrame(() =>
+  startTransition(() => {
+    hydrateRoot(
+      document,
+      <StrictMode>
+        <HydratedRouter />
+      </StrictMode>,
+    );
+  }),
+);
