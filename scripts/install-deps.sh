@@ -11,7 +11,7 @@ packages=(
     libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth dbus-daemon
     libgtest-dev libgmock-dev libbenchmark-dev
     curl procps ccache
-    chromium brotli fonts-noto-cjk
+    chromium brotli fonts-noto-cjk fonts-noto-color-emoji
 )
 min_node=20
 
