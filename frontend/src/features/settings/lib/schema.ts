@@ -1,4 +1,4 @@
-import { z } from "zod";
+import * as z from "zod/v4/mini";
 import { t } from "@/i18n";
 import { type SecretField, type SettingsFormValues } from "./form-values";
 
@@ -23,10 +23,10 @@ const wholeNumber = (min: number, max: number) => (v: string) => {
   return n >= min && n <= max;
 };
 
-const folder = z
-  .string()
-  .refine((v) => v.trim() !== "", e.folderEmpty)
-  .refine((v) => !v.includes("\u0000"), e.folderNul);
+const folder = z.string().check(
+  z.refine((v) => v.trim() !== "", e.folderEmpty),
+  z.refine((v) => !v.includes("\u0000"), e.folderNul),
+);
 
 /**
  * The rules a settings form must pass before it is sent. `stored` holds the masked keys as the
@@ -34,21 +34,21 @@ const folder = z
  */
 export function settingsSchema(stored: Pick<SettingsFormValues, SecretField>) {
   const secret = (field: SecretField) =>
-    z
-      .string()
-      .refine((v) => v === stored[field] || !BAD_KEY_CHARS.test(v), e.keyChars)
-      .refine((v) => v === stored[field] || !looksMasked(v), e.keyMasked);
+    z.string().check(
+      z.refine((v) => v === stored[field] || !BAD_KEY_CHARS.test(v), e.keyChars),
+      z.refine((v) => v === stored[field] || !looksMasked(v), e.keyMasked),
+    );
 
   return z.object({
     mKey: secret("mKey"),
     zKey: secret("zKey"),
     llmApiKey: secret("llmApiKey"),
-    llmBaseUrl: z.string().refine((v) => v === "" || /^https?:\/\/\S+$/i.test(v), e.baseUrl),
+    llmBaseUrl: z.string().check(z.refine((v) => v === "" || /^https?:\/\/\S+$/i.test(v), e.baseUrl)),
     videoDir: folder,
     thumbDir: folder,
     imageDir: folder,
-    serverPort: z.string().refine(wholeNumber(1, 65535), e.port),
-    pollIntervalSec: z.string().refine(wholeNumber(1, INT_MAX), e.interval),
+    serverPort: z.string().check(z.refine(wholeNumber(1, 65535), e.port)),
+    pollIntervalSec: z.string().check(z.refine(wholeNumber(1, INT_MAX), e.interval)),
     linkUrl: z.string(),
     linkText: z.string(),
     qrcodeUrl: z.string(),
@@ -61,6 +61,6 @@ export function settingsSchema(stored: Pick<SettingsFormValues, SecretField>) {
         enabled: z.boolean(),
       }),
     ),
-  }) satisfies z.ZodType<SettingsFormValues>;
+  }) satisfies z.ZodMiniType<SettingsFormValues>;
 }
 
