@@ -57,7 +57,8 @@ describe('settings page', () => {
     const before = await configFile();
     const mKey = topValue(before, 'm_key');
     assert.ok(mKey && mKey.length > 8, 'the mock gateway gives a long M key');
-    assert.match(providerBlock(before, 'veo3m'), /enabled: true/);
+    // Until the first save the file holds no catalogue: the built-in one is in use.
+    assert.equal((await program.api('GET', '/settings')).providers.veo3m.enabled, true);
 
     const { page, errors, posts, close } = await openSettings();
     // The key shows masked and is sent back that way.

@@ -18,7 +18,11 @@ export function useSaveSettings() {
   return useMutation({
     mutationFn: async (update: SettingsUpdate) => {
       const answer = await api.saveSettings(update);
-      const fresh = await queryClient.fetchQuery({ queryKey: settingsKeys.current(), queryFn: api.getSettings, staleTime: 0 });
+      const fresh = await queryClient.fetchQuery({
+        queryKey: settingsKeys.current(),
+        queryFn: api.getSettings,
+        staleTime: 0,
+      });
       void queryClient.invalidateQueries({ queryKey: settingsKeys.defaults() });
       return { message: answer.message, settings: fresh };
     },

@@ -12,7 +12,7 @@ interface SaveBarProps {
 /** Stays in view at the bottom of the page, above the narrow windows' tab bar. */
 export function SaveBar({ dirty, saving, onReset }: SaveBarProps) {
   return (
-    <div className="glass sticky bottom-20 z-30 flex flex-wrap items-center gap-3 rounded-2xl px-4 py-3 shadow-[0_8px_30px_-12px_rgb(0_0_0/0.45)] lg:bottom-4">
+    <div className="sticky bottom-20 z-30 flex flex-wrap items-center gap-3 rounded-2xl border border-gold-400/20 bg-background/90 px-4 py-3 shadow-[0_8px_30px_-12px_rgb(0_0_0/0.45)] backdrop-blur-xl lg:bottom-4">
       <p
         className={cn("flex items-center gap-2 text-sm", dirty ? "text-gold-400" : "text-muted-foreground")}
         aria-live="polite"

@@ -54,70 +54,89 @@ export function SettingsForm({ settings }: { settings: Settings }) {
       className="space-y-6"
       data-testid="settings-form"
     >
-      <div className="grid gap-6 lg:grid-cols-2">
-        <SectionCard
-          icon={KeyRound}
-          title={tx.keys.title}
-          description={tx.keys.description}
-          aside={
-            <Badge tone={configured ? "green" : "yellow"}>{configured ? tx.keys.configured : tx.keys.notConfigured}</Badge>
-          }
-        >
-          <SecretField
-            label={tx.keys.mKey}
-            placeholder={tx.keys.unset}
-            hint={tx.keys.mKeyHint}
-            error={errors.mKey?.message}
-            {...register("mKey")}
-          />
-          <SecretField
-            label={tx.keys.zKey}
-            placeholder={tx.keys.unset}
-            hint={tx.keys.zKeyHint}
-            error={errors.zKey?.message}
-            {...register("zKey")}
-          />
-        </SectionCard>
-
-        <SectionCard icon={Server} title={tx.service.title} description={tx.service.description}>
-          <div className="grid gap-4 sm:grid-cols-2">
-            <TextField
-              label={tx.service.port}
-              inputMode="numeric"
-              className="tabular-nums"
-              error={errors.serverPort?.message}
-              {...register("serverPort")}
-            />
-            <TextField
-              label={tx.service.interval}
-              inputMode="numeric"
-              className="tabular-nums"
-              error={errors.pollIntervalSec?.message}
-              {...register("pollIntervalSec")}
-            />
-          </div>
-          <p className="text-xs text-muted-foreground">{tx.service.intervalHint}</p>
-          <p
-            className={
-              portChanged
-                ? "flex items-center gap-2 rounded-lg border border-yellow-500/30 bg-yellow-500/10 px-3 py-2 text-xs text-yellow-600 dark:text-yellow-400"
-                : "flex items-center gap-2 text-xs text-muted-foreground"
+      <div className="grid items-start gap-6 lg:grid-cols-2">
+        <div className="space-y-6">
+          <SectionCard
+            icon={KeyRound}
+            title={tx.keys.title}
+            description={tx.keys.description}
+            aside={
+              <Badge tone={configured ? "green" : "yellow"}>
+                {configured ? tx.keys.configured : tx.keys.notConfigured}
+              </Badge>
             }
-            data-testid="restart-note"
           >
-            <TriangleAlert className="size-3.5 shrink-0" />
-            {portChanged ? tx.restartNote : tx.service.portHint}
-          </p>
-        </SectionCard>
+            <SecretField
+              label={tx.keys.mKey}
+              placeholder={tx.keys.unset}
+              hint={tx.keys.mKeyHint}
+              error={errors.mKey?.message}
+              {...register("mKey")}
+            />
+            <SecretField
+              label={tx.keys.zKey}
+              placeholder={tx.keys.unset}
+              hint={tx.keys.zKeyHint}
+              error={errors.zKey?.message}
+              {...register("zKey")}
+            />
+          </SectionCard>
 
-        <SectionCard icon={FolderOpen} title={tx.folders.title} description={tx.folders.description}>
-          <TextField label={tx.folders.videoDir} className="font-mono text-xs sm:text-sm" error={errors.videoDir?.message} {...register("videoDir")} />
-          <TextField label={tx.folders.thumbDir} className="font-mono text-xs sm:text-sm" error={errors.thumbDir?.message} {...register("thumbDir")} />
-          <TextField label={tx.folders.imageDir} className="font-mono text-xs sm:text-sm" error={errors.imageDir?.message} {...register("imageDir")} />
-          <p className="text-xs text-muted-foreground">{tx.folders.restartHint}</p>
-        </SectionCard>
+          <SectionCard icon={FolderOpen} title={tx.folders.title} description={tx.folders.description}>
+            <TextField
+              label={tx.folders.videoDir}
+              className="font-mono text-xs sm:text-sm"
+              error={errors.videoDir?.message}
+              {...register("videoDir")}
+            />
+            <TextField
+              label={tx.folders.thumbDir}
+              className="font-mono text-xs sm:text-sm"
+              error={errors.thumbDir?.message}
+              {...register("thumbDir")}
+            />
+            <TextField
+              label={tx.folders.imageDir}
+              className="font-mono text-xs sm:text-sm"
+              error={errors.imageDir?.message}
+              {...register("imageDir")}
+            />
+            <p className="text-xs text-muted-foreground">{tx.folders.restartHint}</p>
+          </SectionCard>
+        </div>
 
         <div className="space-y-6">
+          <SectionCard icon={Server} title={tx.service.title} description={tx.service.description}>
+            <div className="grid gap-4 sm:grid-cols-2">
+              <TextField
+                label={tx.service.port}
+                inputMode="numeric"
+                className="tabular-nums"
+                error={errors.serverPort?.message}
+                {...register("serverPort")}
+              />
+              <TextField
+                label={tx.service.interval}
+                inputMode="numeric"
+                className="tabular-nums"
+                error={errors.pollIntervalSec?.message}
+                {...register("pollIntervalSec")}
+              />
+            </div>
+            <p className="text-xs text-muted-foreground">{tx.service.intervalHint}</p>
+            <p
+              className={
+                portChanged
+                  ? "flex items-center gap-2 rounded-lg border border-yellow-500/30 bg-yellow-500/10 px-3 py-2 text-xs text-yellow-600 dark:text-yellow-400"
+                  : "flex items-center gap-2 text-xs text-muted-foreground"
+              }
+              data-testid="restart-note"
+            >
+              <TriangleAlert className="size-3.5 shrink-0" />
+              {portChanged ? tx.restartNote : tx.service.portHint}
+            </p>
+          </SectionCard>
+
           <SectionCard icon={Sparkles} title={tx.llm.title} description={tx.llm.description}>
             <TextField
               label={tx.llm.baseUrl}
@@ -126,13 +145,22 @@ export function SettingsForm({ settings }: { settings: Settings }) {
               error={errors.llmBaseUrl?.message}
               {...register("llmBaseUrl")}
             />
-            <SecretField label={tx.llm.apiKey} placeholder={tx.keys.unset} error={errors.llmApiKey?.message} {...register("llmApiKey")} />
+            <SecretField
+              label={tx.llm.apiKey}
+              placeholder={tx.keys.unset}
+              error={errors.llmApiKey?.message}
+              {...register("llmApiKey")}
+            />
           </SectionCard>
 
           <SectionCard icon={Link2} title={tx.header.title} description={tx.header.description}>
             <div className="grid gap-4 sm:grid-cols-[2fr_1fr]">
               <TextField label={tx.header.linkUrl} placeholder="https://" {...register("linkUrl")} />
-              <TextField label={tx.header.linkText} placeholder={tx.header.linkTextPlaceholder} {...register("linkText")} />
+              <TextField
+                label={tx.header.linkText}
+                placeholder={tx.header.linkTextPlaceholder}
+                {...register("linkText")}
+              />
             </div>
             <TextField label={tx.header.qrcodeUrl} placeholder="https://" {...register("qrcodeUrl")} />
           </SectionCard>

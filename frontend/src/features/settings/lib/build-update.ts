@@ -8,9 +8,7 @@ function headerOf(values: SettingsFormValues): HeaderSettings {
 function sameHeader(stored: HeaderSettings | null | undefined, next: HeaderSettings): boolean {
   const s = stored ?? {};
   return (
-    (s.linkUrl ?? "") === next.linkUrl &&
-    (s.linkText ?? "") === next.linkText &&
-    (s.qrcodeUrl ?? "") === next.qrcodeUrl
+    (s.linkUrl ?? "") === next.linkUrl && (s.linkText ?? "") === next.linkText && (s.qrcodeUrl ?? "") === next.qrcodeUrl
   );
 }
 

@@ -36,7 +36,11 @@ describe("settings rules", () => {
     ["port negative", { serverPort: "-80" }, { serverPort: "端口须为 1 到 65535 之间的整数" }],
     ["interval 0", { pollIntervalSec: "0" }, { pollIntervalSec: "轮询间隔须为不小于 1 的整数" }],
     ["interval as text", { pollIntervalSec: "abc" }, { pollIntervalSec: "轮询间隔须为不小于 1 的整数" }],
-    ["interval past the integer range", { pollIntervalSec: "2147483648" }, { pollIntervalSec: "轮询间隔须为不小于 1 的整数" }],
+    [
+      "interval past the integer range",
+      { pollIntervalSec: "2147483648" },
+      { pollIntervalSec: "轮询间隔须为不小于 1 的整数" },
+    ],
     ["relative and Windows folders", { videoDir: "./clips", thumbDir: "thumbs", imageDir: "D:\\images" }, {}],
     ["an empty folder", { thumbDir: "" }, { thumbDir: "目录不能为空" }],
     ["a blank folder", { imageDir: "   " }, { imageDir: "目录不能为空" }],
@@ -48,7 +52,11 @@ describe("settings rules", () => {
     ["a key with a line break", { zKey: "sk-abc\n" }, { zKey: "密钥不能包含空格或控制字符" }],
     ["a key with a blank", { mKey: "sk abc" }, { mKey: "密钥不能包含空格或控制字符" }],
     ["an http base address", { llmBaseUrl: "http://127.0.0.1:11434/v1" }, {}],
-    ["a base address without scheme", { llmBaseUrl: "example.com/v1" }, { llmBaseUrl: "地址须以 http:// 或 https:// 开头" }],
+    [
+      "a base address without scheme",
+      { llmBaseUrl: "example.com/v1" },
+      { llmBaseUrl: "地址须以 http:// 或 https:// 开头" },
+    ],
   ])("%s", (_name, change, expected) => {
     expect(errorsFor(change)).toEqual(expected);
   });

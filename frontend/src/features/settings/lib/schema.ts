@@ -63,4 +63,3 @@ export function settingsSchema(stored: Pick<SettingsFormValues, SecretField>) {
     ),
   }) satisfies z.ZodMiniType<SettingsFormValues>;
 }
-
