@@ -12,18 +12,18 @@ export function useSettings() {
   });
 }
 
-/** Saves, then reads the settings again (new keys come back masked) and answers that read. */
+/**
+ * Saves, then reads the settings again (new keys come back masked) and answers that read; none
+ * when only the read failed, since the save itself went through.
+ */
 export function useSaveSettings() {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: async (update: SettingsUpdate) => {
       const answer = await api.saveSettings(update);
-      const fresh = await queryClient.fetchQuery({
-        queryKey: settingsKeys.current(),
-        queryFn: api.getSettings,
-        staleTime: 0,
-      });
-      void queryClient.invalidateQueries({ queryKey: settingsKeys.defaults() });
+      const fresh = await queryClient
+        .fetchQuery({ queryKey: settingsKeys.current(), queryFn: api.getSettings, staleTime: 0 })
+        .catch(() => null);
       return { message: answer.message, settings: fresh };
     },
   });

@@ -35,8 +35,12 @@ export function SettingsForm({ settings }: { settings: Settings }) {
     try {
       const { message, settings: fresh } = await save.mutateAsync(buildSettingsUpdate(stored.current, values));
       const restart = needsRestart(stored.current, values);
-      stored.current = fresh;
-      reset(toFormValues(fresh));
+      if (fresh) {
+        stored.current = fresh;
+        reset(toFormValues(fresh));
+      } else {
+        reset(values);
+      }
       toast.success(message || tx.clean, restart ? { description: tx.restartNote } : undefined);
     } catch (err) {
       toast.error(tx.saveFailed, { description: messageOf(err) });
