@@ -5,5 +5,6 @@ export default [
   route("create", "routes/create.tsx"),
   route("batch", "routes/batch.tsx"),
   route("tasks", "routes/tasks.tsx"),
+  route("preferences", "routes/preferences.tsx"),
   route("*", "routes/not-found.tsx"),
 ] satisfies RouteConfig;

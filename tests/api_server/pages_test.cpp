@@ -21,6 +21,7 @@ const EmbeddedFile kSite[] = {
     {"batch/index.html", "<p>batch</p>", "GZB", "BRB", "hbatch"},
     {"favicon.ico", "ICO", "", "", "hico"},
     {"index.html", "<p>home</p>", "GZI", "BRI", "hindex"},
+    {"preferences/index.html", "<p>preferences</p>", "GZP", "BRP", "hprefs"},
     {"tasks.html", "<p>tasks</p>", "GZT", "BRT", "htasks"},
 };
 
@@ -64,12 +65,14 @@ TEST_F(PagesTest, RoutesAndFiles) {
         {"/tasks", 200, "<p>tasks</p>"},
         {"/tasks?id=abc", 200, "<p>tasks</p>"},
         {"/batch", 200, "<p>batch</p>"},
+        {"/preferences", 200, "<p>preferences</p>"},
         {"/assets/app-1a2b.js", 200, "console.log(1)", "text/javascript; charset=utf-8"},
         {"/assets/app-1a2b.css", 200, "body{}", "text/css; charset=utf-8"},
         {"/favicon.ico", 200, "ICO", "image/x-icon"},
         // Routes have one form: the trailing slash is redirected away, keeping the query.
         {"/tasks/", 301, "/tasks"},
         {"/batch/?x=1", 301, "/batch?x=1"},
+        {"/preferences/", 301, "/preferences"},
         // The not-found page is not a route of its own.
         {"/404", 404, "404 Not Found", "text/plain; charset=utf-8"},
         {"/404.html", 404, "404 Not Found", "text/plain; charset=utf-8"},
@@ -212,6 +215,31 @@ TEST_F(PagesTest, HostAndOriginRulesStillGuardThePages) {
     EXPECT_EQ(router_.handle(req).status, 403);
     req.headers = {{"Host", "127.0.0.1:8080"}, {"Origin", "http://127.0.0.1:8080"}};
     EXPECT_EQ(router_.handle(req).status, 200);
+}
+
+TEST(PagesAndApi, SettingsPageAndSettingsApiKeepTheirPaths) {
+    // The settings page lives at /preferences because /settings is the API, which a browser's
+    // request for a page must still reach.
+    api::RouteHandlers handlers;
+    handlers.getSettings = [](Request&) {
+        return Response::text(200, "{}", "application/json; charset=utf-8");
+    };
+    api::Router router{
+        std::move(handlers), "/nonexistent/videos", "/nonexistent/images", {}, kSite};
+    auto get = [&](std::string path) {
+        Request req;
+        req.method = "GET";
+        req.target = path;
+        req.path = path;
+        req.headers = {{"Host", "127.0.0.1:8080"}, {"Accept", "text/html,*/*"}};
+        return router.handle(req);
+    };
+    const Response page = get("/preferences");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "<p>preferences</p>");
+    const Response settings = get("/settings");
+    EXPECT_EQ(settings.status, 200);
+    EXPECT_EQ(settings.body, "{}");
 }
 
 TEST(PageContentType, ByExtension) {

@@ -9,6 +9,7 @@ import type {
   MessageBody,
   ProviderConfig,
   Settings,
+  SettingsUpdate,
   Stats,
   SubmitResult,
   Task,
@@ -83,6 +84,7 @@ export const api = {
   deleteAllTasks: () => request<MessageBody>("/api/tasks", { method: "DELETE" }),
   openFolder: (filePath: string) => request<MessageBody>("/system/open-folder", json({ filePath })),
   getSettings: () => request<Settings>("/settings"),
+  saveSettings: (update: SettingsUpdate) => request<MessageBody>("/settings", json(update)),
   getDefaults: () => request<Defaults>("/settings/defaults"),
 };
 

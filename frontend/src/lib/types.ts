@@ -129,9 +129,36 @@ export interface HeaderSettings {
   qrcodeUrl?: string;
 }
 
+/** The answer of GET /settings: the secret keys arrive masked. */
 export interface Settings {
+  mKey?: string;
+  zKey?: string;
+  llmBaseUrl?: string;
+  llmApiKey?: string;
+  videoDir?: string;
+  thumbDir?: string;
+  imageDir?: string;
+  serverPort?: number;
+  pollIntervalSec?: number;
+  providers?: Record<string, ProviderConfig> | null;
   header?: HeaderSettings | null;
+  defaults?: Defaults | null;
   [key: string]: unknown;
+}
+
+/** The body of POST /settings: every member is optional, and a missing one changes nothing. */
+export interface SettingsUpdate {
+  mKey?: string;
+  zKey?: string;
+  llmBaseUrl?: string;
+  llmApiKey?: string;
+  videoDir?: string;
+  thumbDir?: string;
+  imageDir?: string;
+  serverPort?: number;
+  pollIntervalSec?: number;
+  providers?: Record<string, ProviderConfig>;
+  header?: HeaderSettings;
 }
 
 export interface Defaults {

@@ -1,4 +1,4 @@
-import { LayoutDashboard, ListVideo, Layers, Sparkles, type LucideIcon } from "lucide-react";
+import { LayoutDashboard, ListVideo, Layers, Settings, Sparkles, type LucideIcon } from "lucide-react";
 import { t } from "@/i18n";
 
 export interface NavItem {
@@ -12,6 +12,7 @@ export const NAV_ITEMS: NavItem[] = [
   { to: "/create", label: t.nav.create, icon: Sparkles },
   { to: "/batch", label: t.nav.batch, icon: Layers },
   { to: "/tasks", label: t.nav.tasks, icon: ListVideo },
+  { to: "/preferences", label: t.settings.nav, icon: Settings },
 ];
 
 /** The path without a trailing slash, so "/create/" and "/create" are one route. */

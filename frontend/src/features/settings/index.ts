@@ -1,1 +1,2 @@
 export { useHeaderSettings } from "./api/use-header-settings";
+export { SettingsPage } from "./components/settings-page";
