@@ -22,12 +22,18 @@ const csv = (rows) => ['prompt,duration,aspectRatio,imageUrl,style',
   ...Array.from({ length: rows }, (_, i) => `"第 ${i + 1} 条：城市夜景, 霓虹灯闪烁",${i % 2 ? 15 : 10},16:9,,anime`)].join('\n');
 
 // Hands a CSV to the page's file input from inside the page and answers the milliseconds until
-// `done` text is on screen and painted.
-function importInPage(page, text, done) {
-  return page.evaluate(async ({ text, done }) => {
+// `done` text is on screen and painted. The file is built and the long tasks are cleared first, so
+// the tasks counted afterwards are the page's own, not the hand-over of megabytes of text.
+async function importInPage(page, text, done) {
+  await page.evaluate((text) => {
+    window.__benchFile = new File([text], 'bench.csv', { type: 'text/csv' });
+  }, text);
+  await page.waitForTimeout(200);
+  await page.evaluate(() => (window.__longTasks = []));
+  return page.evaluate(async (done) => {
     const input = document.querySelector('input[type=file][accept=".csv,text/csv"]');
     const files = new DataTransfer();
-    files.items.add(new File([text], 'bench.csv', { type: 'text/csv' }));
+    files.items.add(window.__benchFile);
     const t0 = performance.now();
     input.files = files.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
@@ -35,7 +41,7 @@ function importInPage(page, text, done) {
     while (!document.body.innerText.includes(done)) await frame();
     await frame();
     return performance.now() - t0;
-  }, { text, done });
+  }, done);
 }
 
 const program = await startProgram({ mockArgs: ['--finish-after-polls', '1000000'], pollIntervalSec: 3600 });
@@ -75,7 +81,6 @@ try {
       await page.waitForTimeout(500);
     }
     const before = scripts.size;
-    await page.evaluate(() => (window.__longTasks = []));
     const ms = await importInPage(page, csv(1000), '任务列表 (1000)');
     const importLong = await page.evaluate(() => window.__longTasks);
     console.log(`== [${pass}] CSV of 1,000 rows imported and shown, budget < 1000 ms: ${ms.toFixed(0)} ms (longest task ${Math.max(0, ...importLong).toFixed(0)} ms)  ${verdict(ms < 1000)}`);
@@ -111,7 +116,6 @@ try {
     console.log(`== [${pass}] scrolling the table top to bottom, ${frames} frames in ${elapsed.toFixed(0)} ms, budget no long task over 50 ms: ${longTasks.length} long tasks, longest ${worst.toFixed(0)} ms  ${verdict(worst <= 50)}`);
   }
 
-  await page.evaluate(() => (window.__longTasks = []));
   const refusedMs = await importInPage(page, csv(50000), '一次最多导入 5000 行');
   const refusedLong = await page.evaluate(() => window.__longTasks);
   console.log(`== CSV of 50,000 rows refused with a toast after ${refusedMs.toFixed(0)} ms; longest task ${Math.max(0, ...refusedLong).toFixed(0)} ms; table still 1000 rows: ${await page.getByText('任务列表 (1000)').count() === 1}`);

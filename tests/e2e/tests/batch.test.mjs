@@ -216,6 +216,12 @@ describe('batch page', () => {
       await page.getByRole('button', { name: '取消', exact: true }).click();
       await page.waitForTimeout(4500); // the toasts fade
       await screenshot(page, `batch-table-${name}`);
+      // However narrow the window, a row's status and buttons are in view without scrolling sideways.
+      const table = page.getByTestId('batch-table');
+      for (const part of [table.locator('[data-status]'), table.getByRole('button', { name: '编辑' }), table.getByRole('button', { name: '删除' })]) {
+        const box = await part.first().boundingBox();
+        assert.ok(box && box.x >= 0 && box.x + box.width <= viewport.width, `${name}: ${JSON.stringify(box)}`);
+      }
       assert.deepEqual(errors, []);
       await close();
     }

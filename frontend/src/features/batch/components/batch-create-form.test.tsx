@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { toast } from "sonner";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/lib/api";
 import { BatchCreateForm } from "./batch-create-form";
 
@@ -27,7 +27,12 @@ async function addRow(prompt: string) {
 const statusOf = (prompt: string) => screen.getByText(prompt).closest("tr")!.querySelector("[data-status]")!;
 
 describe("BatchCreateForm", () => {
-  afterEach(cleanup);
+  // A wide window: the rows show as a table.
+  beforeEach(() => vi.stubGlobal("matchMedia", () => ({ matches: true, addEventListener() {}, removeEventListener() {} })));
+  afterEach(() => {
+    cleanup();
+    vi.unstubAllGlobals();
+  });
 
   it("keeps the dialog open on a blank prompt and leaves a cancelled new row unfilled", async () => {
     const error = vi.spyOn(toast, "error");

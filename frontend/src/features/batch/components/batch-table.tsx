@@ -1,38 +1,26 @@
-import { memo, useState, type UIEvent } from "react";
-import { Pencil, Trash2 } from "lucide-react";
-import { Button } from "@/components/ui/button";
+import { memo } from "react";
 import { t } from "@/i18n";
+import { useRowWindow } from "../hooks/use-row-window";
 import { styleLabel } from "../lib/options";
 import type { BatchRow } from "../lib/row";
-import { visibleWindow } from "../lib/visible-window";
 import { ImageCell } from "./image-cell";
+import { RowActions, type RowHandlers } from "./row-actions";
 import { RowStatusBadge } from "./row-status-badge";
 
 /** Every row is this tall, so the table draws only the rows in view. */
 export const ROW_HEIGHT = 56;
-const VIEW_HEIGHT = 400;
+export const VIEW_HEIGHT = 400;
 const HEADER_HEIGHT = 40;
-const STEP = 4;
 
-interface BatchTableProps {
+interface BatchTableProps extends RowHandlers {
   rows: readonly BatchRow[];
-  busy: boolean;
-  onEdit: (row: BatchRow) => void;
-  onDelete: (id: string) => void;
-  onImage: (id: string, file: File) => void;
 }
 
 const COLUMNS = t.batch.columns;
 
-export function BatchTable({ rows, busy, onEdit, onDelete, onImage }: BatchTableProps) {
-  // Only the first drawn row is kept: scrolling within the drawn rows costs no render.
-  const [start, setStart] = useState(0);
-  const { first, last } = visibleWindow(rows.length, start * ROW_HEIGHT, VIEW_HEIGHT, ROW_HEIGHT);
-  const onScroll = (e: UIEvent<HTMLDivElement>) => {
-    const top = Math.max(0, e.currentTarget.scrollTop - HEADER_HEIGHT);
-    // In steps of a few rows, so a steady scroll renders every few frames, not every frame.
-    setStart(Math.floor(top / ROW_HEIGHT / STEP) * STEP);
-  };
+/** The rows as a table with one column per field, for windows from 768 px up. */
+export function BatchTable({ rows, ...handlers }: BatchTableProps) {
+  const { first, last, onScroll } = useRowWindow(rows.length, ROW_HEIGHT, VIEW_HEIGHT, HEADER_HEIGHT);
 
   return (
     <div
@@ -40,7 +28,7 @@ export function BatchTable({ rows, busy, onEdit, onDelete, onImage }: BatchTable
       onScroll={onScroll}
       data-testid="batch-table"
     >
-      <table className="w-full min-w-[720px] table-fixed border-collapse text-sm">
+      <table className="w-full min-w-[680px] table-fixed border-collapse text-sm">
         <colgroup>
           <col className="w-12" />
           <col />
@@ -66,15 +54,7 @@ export function BatchTable({ rows, busy, onEdit, onDelete, onImage }: BatchTable
         <tbody>
           {first > 0 && <tr aria-hidden style={{ height: first * ROW_HEIGHT }} />}
           {rows.slice(first, last).map((row, i) => (
-            <Row
-              key={row._id}
-              row={row}
-              index={first + i}
-              busy={busy}
-              onEdit={onEdit}
-              onDelete={onDelete}
-              onImage={onImage}
-            />
+            <Row key={row._id} row={row} index={first + i} {...handlers} />
           ))}
           {last < rows.length && <tr aria-hidden style={{ height: (rows.length - last) * ROW_HEIGHT }} />}
         </tbody>
@@ -83,7 +63,7 @@ export function BatchTable({ rows, busy, onEdit, onDelete, onImage }: BatchTable
   );
 }
 
-interface RowProps extends Omit<BatchTableProps, "rows"> {
+interface RowProps extends RowHandlers {
   row: BatchRow;
   index: number;
 }
@@ -115,29 +95,7 @@ const Row = memo(function Row({ row, index, busy, onEdit, onDelete, onImage }: R
         <RowStatusBadge row={row} />
       </td>
       <td className="px-3">
-        <div className="flex justify-end gap-1">
-          <Button
-            variant="ghost"
-            size="icon-sm"
-            title={t.batch.edit}
-            aria-label={t.batch.edit}
-            disabled={busy || row._status === "success"}
-            onClick={() => onEdit(row)}
-          >
-            <Pencil />
-          </Button>
-          <Button
-            variant="ghost"
-            size="icon-sm"
-            title={t.batch.delete}
-            aria-label={t.batch.delete}
-            disabled={busy}
-            onClick={() => onDelete(row._id)}
-            className="hover:bg-red-500/10 hover:text-red-500"
-          >
-            <Trash2 />
-          </Button>
-        </div>
+        <RowActions row={row} busy={busy} onEdit={onEdit} onDelete={onDelete} />
       </td>
     </tr>
   );

@@ -3,7 +3,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { NativeSelect } from "@/components/ui/native-select";
 import { t } from "@/i18n";
-import { DURATIONS, RATIOS, STYLES, durationLabel, ratioLabel, type BatchDefaults } from "../lib/options";
+import { DURATIONS, RATIOS, STYLE_OPTIONS, durationLabel, ratioLabel, type BatchDefaults } from "../lib/options";
 import { downloadTemplate } from "../lib/template";
 import { Field } from "./field";
 
@@ -59,9 +59,9 @@ export function DefaultsCard({ defaults, onChange }: DefaultsCardProps) {
             value={defaults.style}
             onChange={(e) => onChange({ ...defaults, style: e.target.value })}
           >
-            {STYLES.map((s) => (
-              <option key={s} value={s}>
-                {t.batch.styles[s]}
+            {STYLE_OPTIONS.map((o) => (
+              <option key={o.value} value={o.value}>
+                {o.label}
               </option>
             ))}
           </NativeSelect>

@@ -9,7 +9,16 @@ import { Textarea } from "@/components/ui/textarea";
 import { t } from "@/i18n";
 import { getImageUrl, validateImageFile } from "@/lib/api";
 import { withLocalImage } from "../lib/bulk-images";
-import { DURATIONS, RATIOS, STYLES, durationLabel, ratioLabel, styleOf } from "../lib/options";
+import {
+  DURATIONS,
+  NO_STYLE,
+  RATIOS,
+  STYLE_OPTIONS,
+  durationLabel,
+  isListedStyle,
+  ratioLabel,
+  styleOf,
+} from "../lib/options";
 import type { BatchRow } from "../lib/row";
 import { Field } from "./field";
 import { IMAGE_ACCEPT } from "./import-cards";
@@ -114,15 +123,15 @@ export function EditDialog({ open, row, onSave, onClose }: EditDialogProps) {
             <Field id="batch-edit-style" label={t.batch.styleLabel}>
               <NativeSelect
                 id="batch-edit-style"
-                value={copy.style ?? "none"}
+                value={copy.style ?? NO_STYLE}
                 onChange={(e) => set({ style: styleOf(e.target.value) })}
               >
-                {copy.style && !(STYLES as readonly string[]).includes(copy.style) && (
+                {copy.style && !isListedStyle(copy.style) && (
                   <option value={copy.style}>{copy.style}</option>
                 )}
-                {STYLES.map((s) => (
-                  <option key={s} value={s}>
-                    {t.batch.styles[s]}
+                {STYLE_OPTIONS.map((o) => (
+                  <option key={o.value} value={o.value}>
+                    {o.label}
                   </option>
                 ))}
               </NativeSelect>

@@ -4,7 +4,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { t } from "@/i18n";
 import { countRows, type BatchRow } from "../lib/row";
-import { BatchTable } from "./batch-table";
+import { BatchRows } from "./batch-rows";
 
 interface TaskTableCardProps {
   rows: readonly BatchRow[];
@@ -59,7 +59,7 @@ export function TaskTableCard({ rows, busy, onAdd, onRetry, onClear, ...table }:
             </p>
           </div>
         ) : (
-          <BatchTable rows={rows} busy={busy} {...table} />
+          <BatchRows rows={rows} busy={busy} {...table} />
         )}
       </CardContent>
     </Card>

@@ -1,3 +1,4 @@
+import { NO_STYLE, STYLE_OPTIONS } from "@/features/create/lib/styles";
 import { t } from "@/i18n";
 
 export const BATCH_PROVIDER = "sora2m";
@@ -5,20 +6,19 @@ export const BATCH_MODEL = "sora-2";
 
 export const DURATIONS = [10, 15] as const;
 export const RATIOS = ["16:9", "9:16"] as const;
-export const STYLES = ["none", "thanksgiving", "comic", "news", "selfie", "nostalgic", "anime"] as const;
-
-export type StyleValue = (typeof STYLES)[number];
+export { NO_STYLE, STYLE_OPTIONS };
 
 export const durationLabel = (d: (typeof DURATIONS)[number]) => t.batch.durations[d];
 export const ratioLabel = (r: (typeof RATIOS)[number]) => t.batch.ratios[r];
 
 /** The label a row's style shows in the table; a value outside the list reads as the default. */
 export function styleLabel(style: string | undefined): string {
-  if (style && (STYLES as readonly string[]).includes(style) && style !== "none") {
-    return t.batch.styles[style as StyleValue];
-  }
-  return t.batch.defaultStyleLabel;
+  const option = style && style !== NO_STYLE ? STYLE_OPTIONS.find((o) => o.value === style) : undefined;
+  return option ? option.label : t.batch.defaultStyleLabel;
 }
+
+/** Whether a stored style is one the selects offer. */
+export const isListedStyle = (style: string) => STYLE_OPTIONS.some((o) => o.value === style);
 
 export interface BatchDefaults {
   duration: number;
@@ -27,7 +27,7 @@ export interface BatchDefaults {
   style: string;
 }
 
-export const INITIAL_DEFAULTS: BatchDefaults = { duration: 10, aspectRatio: "9:16", style: "none" };
+export const INITIAL_DEFAULTS: BatchDefaults = { duration: 10, aspectRatio: "9:16", style: NO_STYLE };
 
 /** A style choice as a row stores it: "none" is no style at all. */
-export const styleOf = (choice: string): string | undefined => (choice && choice !== "none" ? choice : undefined);
+export const styleOf = (choice: string): string | undefined => (choice && choice !== NO_STYLE ? choice : undefined);

@@ -22,11 +22,16 @@ describe("readCsvFile", () => {
     ["no prompt column", file("title,duration\na,10\n"), "prompt"],
     ["an unclosed quote", file('prompt\n"never closed\n'), "Quoted"],
     [`more than ${MAX_CSV_ROWS} rows`, file("prompt\n" + "p\n".repeat(MAX_CSV_ROWS + 1)), String(MAX_CSV_ROWS)],
+    // Refused on its first lines: the broken bytes far below them are never decoded.
+    ["ten times the rows, broken at the end", file([...file("prompt\n" + "p\n".repeat(MAX_CSV_ROWS * 10)), 0xc3, 0x28]), String(MAX_CSV_ROWS)],
   ])("refuses %s with a message that says why", async (_, input, fragment) => {
     await expect(parseCsvBytes(input)).rejects.toThrow(fragment);
   });
 
-  it(`takes exactly ${MAX_CSV_ROWS} rows`, async () => {
-    expect(await parseCsvBytes(file("prompt\n" + "p\n".repeat(MAX_CSV_ROWS)))).toHaveLength(MAX_CSV_ROWS);
+  it.each([
+    ["one line each", "p\n"],
+    ["three lines each, quoted", '"p\nq\nr"\n'],
+  ])(`takes exactly ${MAX_CSV_ROWS} rows of %s`, async (_, row) => {
+    expect(await parseCsvBytes(file("prompt\n" + row.repeat(MAX_CSV_ROWS)))).toHaveLength(MAX_CSV_ROWS);
   });
 });

@@ -1,0 +1,82 @@
+import { memo } from "react";
+import { Badge } from "@/components/ui/badge";
+import { t } from "@/i18n";
+import { useRowWindow } from "../hooks/use-row-window";
+import { styleLabel } from "../lib/options";
+import type { BatchRow } from "../lib/row";
+import { VIEW_HEIGHT } from "./batch-table";
+import { ImageCell } from "./image-cell";
+import { RowActions, type RowHandlers } from "./row-actions";
+import { RowStatusBadge } from "./row-status-badge";
+
+/** Every card is this tall, so the list draws only the cards in view. */
+export const CARD_HEIGHT = 104;
+
+interface BatchCardsProps extends RowHandlers {
+  rows: readonly BatchRow[];
+}
+
+/** The rows as compact cards, for windows too narrow for the table's columns. */
+export function BatchCards({ rows, ...handlers }: BatchCardsProps) {
+  const { first, last, onScroll } = useRowWindow(rows.length, CARD_HEIGHT, VIEW_HEIGHT);
+
+  return (
+    <div
+      className="max-h-[400px] overflow-y-auto rounded-xl border border-border [contain:content]"
+      onScroll={onScroll}
+      data-testid="batch-table"
+    >
+      <ul style={{ paddingTop: first * CARD_HEIGHT, paddingBottom: (rows.length - last) * CARD_HEIGHT }}>
+        {rows.slice(first, last).map((row, i) => (
+          <Card key={row._id} row={row} index={first + i} {...handlers} />
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+interface CardProps extends RowHandlers {
+  row: BatchRow;
+  index: number;
+}
+
+const Card = memo(function Card({ row, index, busy, onEdit, onDelete, onImage }: CardProps) {
+  return (
+    <li
+      style={{ height: CARD_HEIGHT }}
+      className="flex gap-3 border-b border-border/60 p-3 last:border-0"
+      data-row-id={row._id}
+    >
+      <div className="flex shrink-0 flex-col items-center gap-1.5">
+        <ImageCell row={row} disabled={busy} onFile={onImage} />
+        <span className="text-xs text-muted-foreground tabular-nums">#{index + 1}</span>
+      </div>
+      <div className="flex min-w-0 flex-1 flex-col justify-between">
+        <div className="flex items-start gap-2">
+          {row.prompt ? (
+            <p className="line-clamp-2 min-w-0 flex-1 text-sm leading-5 break-all" title={row.prompt}>
+              {row.prompt}
+            </p>
+          ) : (
+            <p className="flex-1 text-sm leading-5 text-muted-foreground italic">{t.batch.unfilled}</p>
+          )}
+          <RowStatusBadge row={row} />
+        </div>
+        <div className="flex items-center gap-1.5">
+          <div className="flex min-w-0 flex-1 gap-1 overflow-hidden">
+            <Badge tone="outline" className="tabular-nums">
+              {t.batch.seconds(row.duration)}
+            </Badge>
+            <Badge tone="outline" className="tabular-nums">
+              {row.aspectRatio}
+            </Badge>
+            <Badge tone="outline" className="min-w-0 shrink truncate">
+              {styleLabel(row.style)}
+            </Badge>
+          </div>
+          <RowActions row={row} busy={busy} onEdit={onEdit} onDelete={onDelete} />
+        </div>
+      </div>
+    </li>
+  );
+});
