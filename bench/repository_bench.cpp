@@ -1,5 +1,6 @@
-// The task list and the statistics over 100,000 tasks of one key, the figures the dashboard and the
-// tasks page wait for. The database is built once and reused (REELVANE_BENCH_DB names it).
+// The task list, the statistics and the prompt search over the tasks of one key (100,000 unless
+// REELVANE_BENCH_TASKS says otherwise), the figures the dashboard and the tasks page wait for. The
+// database is built once and reused (REELVANE_BENCH_DB names it).
 
 #include "seed_tasks.h"
 
@@ -21,7 +22,22 @@ using namespace reelvane;
 namespace {
 
 using bench::kBenchKey;
-using bench::kTaskCount;
+
+int taskCount() {
+    static const int n = [] {
+        const char* p = std::getenv("REELVANE_BENCH_TASKS");
+        return p && *p ? std::atoi(p) : bench::kTaskCount;
+    }();
+    return n;
+}
+
+// How many seeded tasks hold `text` in their prompt.
+int64_t expectedMatches(std::string_view text) {
+    int64_t n = 0;
+    for (int i = 0; i < taskCount(); ++i)
+        n += bench::seedPrompt(i).find(text) != std::string::npos;
+    return n;
+}
 
 std::string databasePath() {
     const char* p = std::getenv("REELVANE_BENCH_DB");
@@ -52,9 +68,18 @@ struct Env {
         int64_t have = 0;
         if (auto count = conn.prepare("SELECT count(*) FROM tasks"); count && *count->step())
             have = count->columnInt(0);
-        if (have != kTaskCount) {
-            std::fprintf(stderr, "building %s with %d tasks...\n", path.c_str(), kTaskCount);
-            auto st = conn.exec("DELETE FROM tasks; DELETE FROM models; DELETE FROM providers");
+        if (have != taskCount()) {
+            std::fprintf(stderr, "building %s with %d tasks...\n", path.c_str(), taskCount());
+            const auto t0 = std::chrono::steady_clock::now();
+            // Filled as a database from before the search index and the per-key counts, which
+            // the migration then builds in bulk: much quicker than keeping them row by row.
+            auto st = conn.exec(
+                "DROP TABLE IF EXISTS tasks_fts; DROP TABLE IF EXISTS task_counts; "
+                "DROP TRIGGER IF EXISTS tasks_fts_insert; DROP TRIGGER IF EXISTS tasks_fts_delete; "
+                "DROP TRIGGER IF EXISTS tasks_fts_update; DROP TRIGGER IF EXISTS "
+                "task_counts_insert; DROP TRIGGER IF EXISTS task_counts_delete; DROP TRIGGER IF "
+                "EXISTS task_counts_update; DELETE FROM tasks; DELETE FROM models; "
+                "DELETE FROM providers");
             if (st)
                 st = conn.transaction([&]() -> Status {
                     std::vector<model::Model> models;
@@ -62,12 +87,23 @@ struct Env {
                         return seeded;
                     // One model of each provider, so the tasks spread over all four.
                     std::erase_if(models, [](const model::Model& m) { return !m.IsDefault; });
-                    return bench::seedTasks(conn, models);
+                    return bench::seedTasks(conn, models, taskCount());
                 });
             if (!st) {
                 std::fprintf(stderr, "seed: %s\n", st.error().text.c_str());
                 std::exit(1);
             }
+            const auto t1 = std::chrono::steady_clock::now();
+            if (auto migrated = database::autoMigrate(conn); !migrated) {
+                std::fprintf(stderr, "migrate: %s\n", migrated.error().text.c_str());
+                std::exit(1);
+            }
+            using seconds = std::chrono::duration<double>;
+            std::fprintf(stderr,
+                         "filled in %.1f s (one transaction); the migration built the search "
+                         "index and the counts in %.1f s\n",
+                         seconds(t1 - t0).count(),
+                         seconds(std::chrono::steady_clock::now() - t1).count());
         }
         return Env{*db, repository::NewTaskRepository(*db)};
     }
@@ -105,7 +141,7 @@ void BM_List25(benchmark::State& state) {
     timed(state, "List25", [&] {
         auto page = env.tasks->List(kBenchKey, "", "", 25, 0);
         benchmark::DoNotOptimize(page);
-        return page && page->Total == kTaskCount && page->Tasks.size() == 25 &&
+        return page && page->Total == taskCount() && page->Tasks.size() == 25 &&
                page->Tasks[0].Provider && page->Tasks[0].Model;
     });
 }
@@ -115,14 +151,53 @@ void BM_GetStatsByAPIKey(benchmark::State& state) {
     timed(state, "GetStatsByAPIKey", [&] {
         auto s = env.tasks->GetStatsByAPIKey(kBenchKey, "");
         benchmark::DoNotOptimize(s);
-        return s.Total == kTaskCount;
+        return s.Total == taskCount();
     });
+}
+
+// A page of 25 search results and their total: `text` as the search box would send it.
+void searchBench(benchmark::State& state, const std::string& name, std::string_view text) {
+    auto& env = Env::get();
+    static std::map<std::string, int64_t, std::less<>> expected;
+    if (!expected.contains(text))
+        expected.emplace(std::string(text), expectedMatches(text));
+    const int64_t want = expected.find(text)->second;
+    timed(state, name, [&] {
+        auto page = env.tasks->List(kBenchKey, "", "", 25, 0, text);
+        benchmark::DoNotOptimize(page);
+        return page && page->Total == want &&
+               page->Tasks.size() == std::size_t(std::min<int64_t>(want, 25));
+    });
+}
+
+// About one task in 1,517: a subject at a place.
+void BM_SearchSubjectAtPlace(benchmark::State& state) {
+    searchBench(state, "SearchSubjectAtPlace", "一只熊猫 在长城上");
+}
+
+// About one task in 37.
+void BM_SearchSubject(benchmark::State& state) {
+    searchBench(state, "SearchSubject", "a snow leopard");
+}
+
+// Found nowhere: the index alone answers.
+void BM_SearchMissing(benchmark::State& state) {
+    searchBench(state, "SearchMissing", "purple submarine");
+}
+
+// Two characters: no index, every task of the key is read.
+void BM_SearchTwoCharacters(benchmark::State& state) {
+    searchBench(state, "SearchTwoCharacters", "熊猫");
 }
 
 } // namespace
 
 BENCHMARK(BM_List25)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GetStatsByAPIKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchSubjectAtPlace)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchSubject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchMissing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchTwoCharacters)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -7,6 +7,7 @@
 #include "model/provider.h"
 #include "support/error.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +23,14 @@ Status seedProviders(database::Connection& conn, std::vector<model::Model>& mode
 // The default model of every provider already stored, in the order of the provider names.
 Result<std::vector<model::Model>> storedDefaultModels(database::Connection& conn);
 
-// kTaskCount tasks of kBenchKey spread over the given models (one per provider): every status, a
-// quarter of the completed tasks not downloaded yet, a new task every 37 seconds.
-Status seedTasks(database::Connection& conn, const std::vector<model::Model>& perProvider);
+// `count` tasks of kBenchKey spread over the given models (one per provider): every status, a
+// quarter of the completed tasks not downloaded yet, a new task every 37 seconds. Each prompt names
+// one of 37 subjects and one of 41 places, so a search for a subject matches about one task in 37
+// and one for a subject at a place about one in 1,517.
+Status seedTasks(database::Connection& conn, const std::vector<model::Model>& perProvider,
+                 int count = kTaskCount);
+
+// The prompt of the i-th seeded task.
+std::string seedPrompt(int i);
 
 } // namespace reelvane::bench

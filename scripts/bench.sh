@@ -31,10 +31,10 @@ task_cols=$(cols t id external_task_id api_key provider_id model_id prompt durat
 provider_cols=$(cols p id name display_name description type enabled config created_at updated_at)
 model_cols=$(cols m id provider_id name display_name description is_default config created_at updated_at)
 key="'bench-key'"
-list_count="SELECT count(*) FROM tasks t WHERE t.api_key = $key;"
+list_count="SELECT coalesce(sum(t.n), 0) FROM task_counts t WHERE t.api_key = $key;"
 list_page="SELECT $task_cols, $provider_cols, $model_cols FROM tasks t LEFT JOIN providers p ON p.id = t.provider_id \
 LEFT JOIN models m ON m.id = t.model_id WHERE t.api_key = $key ORDER BY t.created_at DESC LIMIT 25 OFFSET 0;"
-stats="SELECT t.status, t.download_status, count(*) FROM tasks t WHERE t.api_key = $key \
+stats="SELECT t.status, t.download_status, sum(t.n) FROM task_counts t WHERE t.api_key = $key \
 GROUP BY t.status, t.download_status;"
 
 echo

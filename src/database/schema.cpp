@@ -1,5 +1,8 @@
 #include "database/schema.h"
 
+#include "database/task_counts.h"
+#include "database/task_search.h"
+
 #include <fmt/format.h>
 
 #include <span>
@@ -209,6 +212,10 @@ Status autoMigrate(Connection& conn) {
             if (auto st = migrateTable(conn, t); !st)
                 return fail(st.error().wrap(fmt::format("迁移数据表 {} 失败", t.name)));
         }
+        if (auto st = migrateTaskCounts(conn); !st)
+            return fail(st.error().wrap("迁移数据表 task_counts 失败"));
+        if (auto st = migrateTaskSearch(conn); !st)
+            return fail(st.error().wrap("迁移数据表 tasks_fts 失败"));
         return {};
     });
     return result;

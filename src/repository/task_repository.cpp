@@ -4,7 +4,9 @@
 #include "database/schema.h"
 #include "database/task_log_rows.h"
 #include "database/task_rows.h"
+#include "database/task_search.h"
 #include "model/status.h"
+#include "support/utf8.h"
 
 #include <fmt/format.h>
 
@@ -20,13 +22,20 @@ namespace {
 constexpr int providerFirst = database::taskColumnCount;
 constexpr int modelFirst = providerFirst + 9;
 
+// The tasks matching a prompt search, driven by the full-text index: CROSS JOIN keeps the index
+// first, so a rare term never walks all of a key's tasks.
+constexpr std::string_view searchedTasks = "tasks_fts f CROSS JOIN tasks t ON t.rowid = f.rowid";
+
+std::string selectWithRelations(std::string_view from) {
+    return fmt::format("SELECT {}, {}, {} FROM {} LEFT JOIN providers p ON p.id = t.provider_id "
+                       "LEFT JOIN models m ON m.id = t.model_id",
+                       database::taskColumnList("t"), database::providerColumnList("p"),
+                       database::modelColumnList("m"), from);
+}
+
 // Tasks with their provider and model rows, which a missing row leaves absent.
 const std::string& selectWithRelations() {
-    static const std::string sql =
-        fmt::format("SELECT {}, {}, {} FROM tasks t LEFT JOIN providers p ON p.id = t.provider_id "
-                    "LEFT JOIN models m ON m.id = t.model_id",
-                    database::taskColumnList("t"), database::providerColumnList("p"),
-                    database::modelColumnList("m"));
+    static const std::string sql = selectWithRelations("tasks t");
     return sql;
 }
 
@@ -86,12 +95,12 @@ Result<model::Task> readOne(Statement& st) {
 // bound in the order of `args`.
 struct Filter {
     std::string where;
-    std::vector<std::string_view> args;
+    std::vector<std::string> args;
 
     void add(std::string_view condition, std::string_view arg) {
         where += where.empty() ? " WHERE " : " AND ";
         where += condition;
-        args.push_back(arg);
+        args.emplace_back(arg);
     }
     void bindTo(Statement& st) const {
         for (std::size_t i = 0; i < args.size(); ++i)
@@ -101,6 +110,28 @@ struct Filter {
 
 constexpr std::string_view providerNameCondition =
     "t.provider_id IN (SELECT id FROM providers WHERE name = ?)";
+
+// The search text as one FTS5 phrase: every character literal, operators included.
+std::string ftsPhrase(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+// A LIKE pattern finding the text anywhere, its wildcards and the escape character literal.
+std::string likeContains(std::string_view text) {
+    std::string out = "%";
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "%";
+}
 
 bool isUpdatable(std::string_view column) {
     return column != "id" && column != "updated_at" && database::isTaskColumn(column);
@@ -245,9 +276,42 @@ Result<bool> TaskRepository::UpdateGuarded(std::string_view id, const TaskGuard&
     return conn.changes() > 0;
 }
 
+Result<bool> TaskRepository::searchIndexed(Connection& conn) {
+    int known = searchIndex_.load();
+    if (known < 0) {
+        auto has = database::hasTaskSearch(conn);
+        if (!has)
+            return fail(has.error());
+        known = *has ? 1 : 0;
+        searchIndex_.store(known);
+    }
+    return known == 1;
+}
+
 Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view providerName,
-                                      std::string_view status, int limit, int offset) {
+                                      std::string_view status, int limit, int offset,
+                                      std::string_view search) {
+    auto conn = db_->connect();
     Filter f;
+    std::string_view from = "tasks t";
+    if (!search.empty()) {
+        // The trigram index finds nothing shorter than three characters; the index query and LIKE
+        // would both end the text at a NUL, which instr() compares like any other character.
+        const bool hasNul = search.find('\0') != std::string_view::npos;
+        Result<bool> indexed = false;
+        if (utf8::length(search) >= 3 && !hasNul)
+            indexed = searchIndexed(conn);
+        if (!indexed)
+            return fail(indexed.error());
+        if (*indexed) {
+            from = searchedTasks;
+            f.add("f.tasks_fts MATCH ?", ftsPhrase(search));
+        } else if (hasNul) {
+            f.add("instr(t.prompt, ?) > 0", search);
+        } else {
+            f.add("t.prompt LIKE ? ESCAPE '\\'", likeContains(search));
+        }
+    }
     if (!apiKey.empty())
         f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
@@ -259,10 +323,13 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     limit = std::min(limit, 100);
     offset = std::max(offset, 0);
 
-    auto conn = db_->connect();
     TaskList out;
     {
-        auto count = conn.prepare("SELECT count(*) FROM tasks t" + f.where);
+        // Without a search every condition is a column of the per-key counts, which answer at once.
+        const std::string sql = search.empty()
+                                    ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
+                                    : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
+        auto count = conn.prepare(sql);
         if (!count)
             return fail(count.error());
         f.bindTo(*count);
@@ -272,8 +339,8 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         out.Total = *row ? count->columnInt(0) : 0;
     }
 
-    auto st = conn.prepare(selectWithRelations() + f.where +
-                           " ORDER BY t.created_at DESC LIMIT ? OFFSET ?");
+    const std::string select = search.empty() ? selectWithRelations() : selectWithRelations(from);
+    auto st = conn.prepare(select + f.where + " ORDER BY t.created_at DESC LIMIT ? OFFSET ?");
     if (!st)
         return fail(st.error());
     f.bindTo(*st);
@@ -422,14 +489,13 @@ Result<std::vector<model::TaskLog>> TaskRepository::GetLogs(std::string_view tas
 }
 
 Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view providerName) {
-    // One pass over the key's rows, grouped so that the covering index delivers them in group
-    // order: every count comes from the same scan.
+    // The per-key counts hold a row per (provider, status, download status) group.
     Filter f;
     f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
         f.add(providerNameCondition, providerName);
-    const std::string sql = "SELECT t.status, t.download_status, count(*) FROM tasks t" + f.where +
-                            " GROUP BY t.status, t.download_status";
+    const std::string sql = "SELECT t.status, t.download_status, sum(t.n) FROM task_counts t" +
+                            f.where + " GROUP BY t.status, t.download_status";
     Stats s;
     auto conn = db_->connect();
     auto st = conn.prepare(sql);
@@ -456,7 +522,7 @@ Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view
             counted.Failed += n;
         else if (status == model::TaskStatus::Cancelled)
             counted.Cancelled += n;
-        if (!st->isNull(1) && st->columnText(1) == model::DownloadStatus::Completed)
+        if (st->columnText(1) == model::DownloadStatus::Completed)
             counted.Downloaded += n;
     }
 }

@@ -7,6 +7,7 @@
 #include "repository/stats.h"
 #include "support/error.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,10 +65,12 @@ public:
     // Sets the named columns and updated_at of the task with that id; an unknown id changes
     // nothing and is no error. A name that is not an updatable task column fails the whole call.
     Status Update(std::string_view id, const TaskColumns& columns);
-    // Newest first; empty filters match everything. The limit becomes 50 when 0 or less and at most
-    // 100; a negative offset counts as 0. Provider and Model filled.
+    // Newest first; empty filters match everything. `search` keeps the tasks whose prompt holds it
+    // (every character literal; ASCII letters in any case). The limit becomes 50 when 0 or less and
+    // at most 100; a negative offset counts as 0. Provider and Model filled.
     Result<TaskList> List(std::string_view apiKey, std::string_view providerName,
-                          std::string_view status, int limit, int offset);
+                          std::string_view status, int limit, int offset,
+                          std::string_view search = {});
     // Submitted or processing tasks with an external id, of every key: never polled first, then the
     // longest waiting. Provider filled.
     Result<std::vector<model::Task>> GetPendingTasks(int limit);
@@ -102,7 +105,12 @@ public:
     Result<int64_t> DeleteByAPIKey(std::string_view apiKey);
 
 private:
+    // Whether the prompt search index exists (an SQLite without FTS5 trigram has none).
+    Result<bool> searchIndexed(database::Connection& conn);
+
     std::shared_ptr<database::Database> db_;
+    // -1 until first asked.
+    std::atomic<int> searchIndex_{-1};
 };
 
 std::shared_ptr<TaskRepository> NewTaskRepository(std::shared_ptr<database::Database> db);

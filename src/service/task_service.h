@@ -64,6 +64,8 @@ struct BatchSubmitResult {
 struct ListQuery {
     std::string Provider;
     std::string Status;
+    // Text the prompt must hold; empty for none.
+    std::string Search;
     int Limit = 50;
     int Offset = 0;
 };

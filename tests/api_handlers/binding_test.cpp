@@ -264,6 +264,39 @@ TEST(ListQueryBinding, RejectsWhatIsNotADecimalInteger) {
     }
 }
 
+TEST(ListQueryBinding, SearchTextIsTrimmedAndLimitedTo500Characters) {
+    std::string han500, han500Encoded;
+    for (int i = 0; i < 500; ++i) {
+        han500 += "猫";
+        han500Encoded += "%E7%8C%AB";
+    }
+    const struct {
+        std::string query;
+        std::optional<std::string> search; // absent: refused
+    } cases[] = {
+        {"", ""},
+        {"q=", ""},
+        {"q=+%20%09", ""},
+        {"q=+red%20fox+", "red fox"},
+        {"q=%22a%22+AND+%28b%29+%25_*%5E%3A", R"("a" AND (b) %_*^:)"},
+        {"q=" + std::string(500, 'x'), std::string(500, 'x')},
+        {"q=" + han500Encoded, han500},
+        {"q=" + han500Encoded + "%E7%8C%AB", std::nullopt},
+        {"q=" + std::string(501, 'x'), std::nullopt},
+        {"q=" + std::string(10000, 'x'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        api::Request req;
+        req.query = c.query;
+        auto q = bindListQuery(req);
+        ASSERT_EQ(q.has_value(), c.search.has_value()) << c.query.substr(0, 40);
+        if (q)
+            EXPECT_EQ(q->Search, *c.search) << c.query;
+        else
+            EXPECT_EQ(q.error().text, "搜索关键词过长，最多 500 个字符");
+    }
+}
+
 // Request::queryParam hands values over still percent-encoded; enable with its fix.
 TEST(ListQueryBinding, ReadsDecodedValues) {
     const struct {

@@ -282,6 +282,41 @@ TEST_F(TaskRoutes, ListPagesAndReportsTheQueryAsGiven) {
               R"(query parameter offset="x" is not a decimal integer)");
 }
 
+TEST_F(TaskRoutes, ListSearchesThePromptAndRefusesOverlongTerms) {
+    start();
+    submit(kSora2m, kKeyA);
+    submit(kSora2m, kKeyB);
+    const struct {
+        std::string query;
+        int status;
+        int64_t total;
+    } cases[] = {
+        {"q=%E5%B0%8F%E7%8C%AB%E8%B7%B3", 200, 1}, // 小猫跳
+        {"q=%E7%8C%AB", 200, 1},                   // 猫
+        {"q=%E5%B0%8F%E7%8B%97", 200, 0},          // 小狗
+        {"q=%22%29+OR+NEAR%28*%3A%5E", 200, 0},
+        {"q=%25%5F%5C", 200, 0},
+        {"q=" + std::string(501, 'a'), 400, 0},
+        {"q=" +
+             [] {
+                 std::string quotes;
+                 for (int i = 0; i < 10000; ++i)
+                     quotes += "%22";
+                 return quotes;
+             }(),
+         400, 0},
+    };
+    for (const auto& c : cases) {
+        auto req = makeRequest({}, kKeyA, {}, c.query);
+        auto res = tasks_->List(req);
+        ASSERT_EQ(res.status, c.status) << c.query.substr(0, 40) << ": " << res.body;
+        if (c.status == 200)
+            EXPECT_EQ(bodyJson(res).at("total").as_int64(), c.total) << c.query;
+        else
+            EXPECT_EQ(bodyJson(res).at("error").as_string(), "搜索关键词过长，最多 500 个字符");
+    }
+}
+
 TEST_F(TaskRoutes, DeleteAllCountsTheKeysTasks) {
     start();
     submit(kSora2m, kKeyA);

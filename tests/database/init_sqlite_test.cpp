@@ -63,7 +63,9 @@ TEST_F(InitSQLiteTest, FirstStartCreatesTheSchemaSeedsTheCatalogueAndLogs) {
     auto db = init();
     ASSERT_TRUE(db);
     EXPECT_TRUE(std::filesystem::exists(dir / "data.db"));
-    EXPECT_EQ(queryText(*db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "4");
+    EXPECT_EQ(queryText(*db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                             "('providers', 'models', 'tasks', 'task_logs')"),
+              "4");
 
     EXPECT_EQ(
         queryRows(

@@ -93,6 +93,13 @@ const Rows specifiedIndexes = {
     {"idx_tasks_status", "tasks", "0", "status"},
 };
 
+// The four tables of the records, the per-key task counts and the prompt search index with the
+// tables it keeps its data in.
+const Rows allTables = {{"models"},           {"providers"},      {"task_counts"},
+                        {"task_logs"},        {"tasks"},          {"tasks_fts"},
+                        {"tasks_fts_config"}, {"tasks_fts_data"}, {"tasks_fts_docsize"},
+                        {"tasks_fts_idx"}};
+
 bool hasIndex(const Rows& indexes, const std::vector<std::string>& want) {
     return std::find(indexes.begin(), indexes.end(), want) != indexes.end();
 }
@@ -104,7 +111,7 @@ TEST(Schema, FreshDatabaseHasEveryTableColumnTypeAndDefault) {
     auto db = testutil::openMigrated((dir / "data.db").string());
     ASSERT_TRUE(db);
     EXPECT_EQ(queryRows(*db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-              (Rows{{"models"}, {"providers"}, {"task_logs"}, {"tasks"}}));
+              allTables);
     EXPECT_EQ(columnsOf(*db, "providers"), providerColumns);
     EXPECT_EQ(columnsOf(*db, "models"), modelColumns);
     EXPECT_EQ(columnsOf(*db, "tasks"), taskColumns);
@@ -208,7 +215,7 @@ TEST(Schema, OlderDatabaseGainsMissingColumnsAndIndexesAndLosesNothing) {
     for (const auto& idx : specifiedIndexes)
         EXPECT_TRUE(hasIndex(indexes, idx)) << idx[0];
     EXPECT_EQ(queryRows(*db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-              (Rows{{"models"}, {"providers"}, {"task_logs"}, {"tasks"}}));
+              allTables);
 
     // Running it again changes nothing.
     auto conn = db->connect();

@@ -236,6 +236,7 @@ TEST_F(TaskQueries, StatsCountTheKeysTasksByStatus) {
 
 TEST_F(TaskQueries, StatsSwallowADatabaseFailure) {
     addTask("k1", 1);
-    testutil::execSql(*db, "DROP TABLE tasks");
+    // The statistics read the per-key counts.
+    testutil::execSql(*db, "DROP TABLE task_counts");
     EXPECT_EQ(tasks->GetStatsByAPIKey("k1", ""), repository::Stats{});
 }

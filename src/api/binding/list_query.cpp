@@ -1,6 +1,7 @@
 #include "api/binding/list_query.h"
 
 #include "api/http_types.h"
+#include "support/utf8.h"
 
 #include <fmt/format.h>
 
@@ -37,12 +38,25 @@ Status readNumber(const Request& req, std::string_view name, int& out) {
     return {};
 }
 
+constexpr std::size_t kMaxSearchLength = 500;
+
+std::string_view trimSpaces(std::string_view s) {
+    constexpr std::string_view spaces = " \t\r\n\f\v";
+    const auto first = s.find_first_not_of(spaces);
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(spaces) - first + 1);
+}
+
 } // namespace
 
 Result<service::ListQuery> bindListQuery(const Request& req) {
     service::ListQuery q;
     q.Provider = req.queryParam("provider").value_or("");
     q.Status = req.queryParam("status").value_or("");
+    q.Search = trimSpaces(req.queryParam("q").value_or(""));
+    if (utf8::length(q.Search) > kMaxSearchLength)
+        return fail(fmt::format("搜索关键词过长，最多 {} 个字符", kMaxSearchLength));
     if (auto st = readNumber(req, "limit", q.Limit); !st)
         return fail(st.error());
     if (auto st = readNumber(req, "offset", q.Offset); !st)

@@ -9,9 +9,10 @@ struct Request;
 
 namespace reelvane::api::binding {
 
-// Reads `provider`, `status`, `limit` and `offset` (first value of each) from the request's query.
-// An absent limit is 50 and an absent offset 0; a parameter present with an empty value is 0.
-// Limit and offset must be decimal integers; negative ones are accepted.
+// Reads `provider`, `status`, `q`, `limit` and `offset` (first value of each) from the request's
+// query. An absent limit is 50 and an absent offset 0; a parameter present with an empty value is
+// 0. Limit and offset must be decimal integers; negative ones are accepted. The search text `q`
+// loses its surrounding white space and may hold at most 500 characters.
 Result<service::ListQuery> bindListQuery(const Request& req);
 
 } // namespace reelvane::api::binding
