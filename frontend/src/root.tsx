@@ -34,6 +34,9 @@ export function Layout({ children }: { children: ReactNode }) {
 export default function App() {
   useEffect(() => {
     void useAuthStore.persist.rehydrate();
+    // The pre-rendered markup is visible before hydration; this tells scripts (and the browser
+    // tests) when the page starts answering input.
+    document.documentElement.dataset.hydrated = "true";
   }, []);
 
   return (

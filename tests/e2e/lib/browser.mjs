@@ -29,6 +29,15 @@ export async function openPage(browser, { viewport = desktop, colorScheme = 'dar
     if (s.theme) localStorage.setItem('theme', s.theme);
   }, state);
   const page = await context.newPage();
+  // Pre-rendered pages show their text before hydration; input sent earlier would be lost, so
+  // every navigation to a page of the program waits until it has hydrated.
+  const goto = page.goto.bind(page);
+  page.goto = async (url, options) => {
+    const res = await goto(url, options);
+    if (res?.ok() && (res.headers()['content-type'] ?? '').startsWith('text/html'))
+      await page.waitForFunction(() => document.documentElement.dataset.hydrated === 'true');
+    return res;
+  };
   const errors = [];
   page.on('pageerror', (err) => errors.push(`uncaught: ${err.message}`));
   page.on('console', (msg) => {
