@@ -490,6 +490,8 @@ def case_idle_keepalive(srv, count=2000):
             if data and status_of(data) == 200 and s not in answered:
                 answered.add(s)
             else:
+                # Refused, or answered and then closed to make room for a newcomer.
+                answered.discard(s)
                 closed_at_once.add(s)
                 sel.unregister(s)
     time.sleep(1)
@@ -516,7 +518,8 @@ def case_idle_keepalive(srv, count=2000):
     ok = per_conn <= 4096 and CAP - 32 <= kept <= CAP and hanging == 0 and \
         kept + len(closed_at_once) + not_connected == count
     report("6 2,000 idle keep-alive sockets", ok and srv.alive(),
-           f"{kept} kept open, {len(closed_at_once)} closed at once, {not_connected} not "
+           f"{kept} kept open, {len(closed_at_once)} closed (refused, or answered then evicted), "
+           f"{not_connected} not "
            f"connected, {hanging} neither answered nor closed; server sockets {sock0}->{sock1}; "
            f"RSS {mib(rss0)}->{mib(rss1)} = {per_conn / 1024:.1f} KB per idle connection; "
            f"server {srv.state()}")
