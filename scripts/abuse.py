@@ -419,8 +419,14 @@ def case_client_leaves_batch(srv, mock):
            f"server {srv.state()}")
 
 
+CAP = 1024  # the server's connection cap
+
+
 def case_half_sent(srv, count=2000):
-    socks = []
+    # Past the cap each newcomer makes room by closing the connection that has waited longest for
+    # a whole head: the oldest go at once, the last CAP at the header limit (10 s after opening),
+    # and the user's own /healthz is answered meanwhile.
+    socks, opened_at = [], {}
     t0 = time.time()
     for _ in range(count):
         if time.time() - t0 > 20:
@@ -429,20 +435,26 @@ def case_half_sent(srv, count=2000):
             s = raw_connect(srv.port, timeout=2)
             s.sendall(b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Half: ")
             socks.append(s)
+            opened_at[s] = time.time() - t0
         except OSError:
             break
     opened = len(socks)
     t = time.time()
     health = try_status(srv.port, "/healthz", timeout=3)
     health_ms = (time.time() - t) * 1000
-    closed_at = watch_closing(socks, t0, 16)
+    closed_at = watch_closing(socks, t0, t - t0 + 16)
     for s in socks:
         s.close()
-    times = sorted(closed_at.values())
-    ok = len(times) == opened == count and times[-1] <= 15 and times[0] >= 5 and srv.alive()
+    lives = sorted(at - opened_at[s] for s, at in closed_at.items())
+    evicted = sum(1 for life in lives if life < 5)
+    timed_out = [life for life in lives if life >= 5]
+    ok = len(lives) == opened == count and health == 200 and \
+        count - CAP <= evicted <= count - CAP + 32 and \
+        all(9 <= life <= 13 for life in timed_out) and srv.alive()
     report("5 2,000 half-sent requests", ok,
-           f"{opened} opened in {t - t0:.1f}s, {len(times)} closed by the server within 16 s"
-           + (f" (first {times[0]:.1f}s, last {times[-1]:.1f}s)" if times else "")
+           f"{opened} opened in {t - t0:.1f}s, {len(lives)} closed by the server: {evicted} "
+           f"to make room, {len(timed_out)} at the header limit"
+           + (f" ({timed_out[0]:.1f}-{timed_out[-1]:.1f}s after opening)" if timed_out else "")
            + f"; /healthz meanwhile {health} in {health_ms:.0f} ms; server {srv.state()}")
 
 
@@ -478,6 +490,8 @@ def case_idle_keepalive(srv, count=2000):
             if data and status_of(data) == 200 and s not in answered:
                 answered.add(s)
             else:
+                # Refused, or answered and then closed to make room for a newcomer.
+                answered.discard(s)
                 closed_at_once.add(s)
                 sel.unregister(s)
     time.sleep(1)
@@ -499,10 +513,13 @@ def case_idle_keepalive(srv, count=2000):
     per_conn = (rss1 - rss0) * 1024 / max(1, kept)
     for s in socks:
         s.close()
-    ok = per_conn <= 4096 and kept <= 1024 and hanging == 0 and \
+    # Past the cap each newcomer is answered and the longest-idle connection makes room, so
+    # about CAP stay open and the rest are closed, none left hanging.
+    ok = per_conn <= 4096 and CAP - 32 <= kept <= CAP and hanging == 0 and \
         kept + len(closed_at_once) + not_connected == count
     report("6 2,000 idle keep-alive sockets", ok and srv.alive(),
-           f"{kept} kept open, {len(closed_at_once)} closed at once, {not_connected} not "
+           f"{kept} kept open, {len(closed_at_once)} closed (refused, or answered then evicted), "
+           f"{not_connected} not "
            f"connected, {hanging} neither answered nor closed; server sockets {sock0}->{sock1}; "
            f"RSS {mib(rss0)}->{mib(rss1)} = {per_conn / 1024:.1f} KB per idle connection; "
            f"server {srv.state()}")

@@ -105,6 +105,7 @@ public:
           timer_(socket_.get_executor()) {}
 
     ~HttpSession() override {
+        core_->enterLane(lane_, server::Lane::none);
         closeFile();
         releaseBody(false);
         if (trackId_)
@@ -113,6 +114,7 @@ public:
 
     void start() {
         trackId_ = core_->track(weak_from_this());
+        lane_.owner = weak_from_this();
         error_code ec;
         const auto remote = socket_.remote_endpoint(ec);
         if (!ec) {
@@ -148,6 +150,11 @@ private:
             readHeader();
             return;
         }
+        // Until its first request head is whole, a new connection counts as waiting for one.
+        if (!core_->enterLane(lane_, served_ ? server::Lane::idle : server::Lane::header)) {
+            closeSocket();
+            return;
+        }
         parser_.reset();
         buffer_.shrink_to_fit();
         std::string().swap(head_);
@@ -162,6 +169,10 @@ private:
     void readHeader() {
         if (closed_)
             return;
+        if (!core_->enterLane(lane_, server::Lane::header)) {
+            closeSocket();
+            return;
+        }
         parser_.emplace();
         parser_->header_limit(std::uint32_t(core_->options.maxHeaderBytes));
         parser_->body_limit(core_->options.maxBodyBytes);
@@ -173,7 +184,10 @@ private:
 
     void onHeader(error_code ec) {
         idle_ = false;
+        served_ = true;
         clearDeadline();
+        if (!core_->enterLane(lane_, server::Lane::none))
+            return abandon(); // closed to make room just before the head was whole
         started_ = std::chrono::steady_clock::now();
         if (ec) {
             answerReadError(ec);
@@ -601,6 +615,7 @@ private:
         if (closed_)
             return;
         closed_ = true;
+        core_->enterLane(lane_, server::Lane::none);
         if (drainTimer_)
             drainTimer_->cancel();
         timer_.cancel();
@@ -634,6 +649,8 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::uint64_t trackId_ = 0;
+    server::LaneNode lane_;
+    bool served_ = false; // a request head was read whole: later waits are idle keep-alive
     std::string clientIp_;
     std::string clientAddress_;
 
@@ -721,21 +738,27 @@ struct HttpServer::Impl {
 };
 
 bool HttpServer::Impl::admit(tcp::socket& socket) {
-    if (core->openConnections.load(std::memory_order_relaxed) >= core->options.maxConnections)
-        return false;
-    if (!core->options.onlyOwnUser)
+    if (core->options.onlyOwnUser) {
+        // Another account on this machine must not drive the API (it could point the folders at
+        // anything and read it back), nor push our own connections out.
+        const auto owner = server::peerOwner(socket.native_handle());
+        if (!owner) {
+            log::warn("无法确认连接的用户，已拒绝", {{"error", owner.error().text}});
+            return false;
+        }
+        if (*owner != ::geteuid()) {
+            log::warn("拒绝其他用户的连接", {{"uid", std::int64_t(*owner)}});
+            return false;
+        }
+    }
+    if (core->openConnections.load(std::memory_order_relaxed) < core->options.maxConnections)
         return true;
-    // Another account on this machine must not drive the API (it could point the folders at
-    // anything and read it back).
-    const auto owner = server::peerOwner(socket.native_handle());
-    if (!owner) {
-        log::warn("无法确认连接的用户，已拒绝", {{"error", owner.error().text}});
+    // Full: a connection that sends nothing useful makes room, so clients holding half-sent
+    // heads cannot lock out the user's own page. Its slot frees once its close has run.
+    auto victim = core->evictOne();
+    if (!victim)
         return false;
-    }
-    if (*owner != ::geteuid()) {
-        log::warn("拒绝其他用户的连接", {{"uid", std::int64_t(*owner)}});
-        return false;
-    }
+    victim->shutdown(true);
     return true;
 }
 

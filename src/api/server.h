@@ -24,7 +24,9 @@ struct ServerOptions {
     std::size_t maxBodyBytes = 32 * 1024 * 1024;
     std::size_t maxHeaderBytes = 64 * 1024;
     std::chrono::milliseconds shutdownLimit{5000};
-    // Connections beyond this number are closed as soon as they are accepted.
+    // At this number of connections, a new one closes the connection that has waited longest
+    // for a request head, else the one idle longest between requests, and takes its place; when
+    // every one has a request in progress (or is a WebSocket), the new one is closed at once.
     std::size_t maxConnections = 1024;
     // A new connection must send the whole head of its request within headerLimit, and so must
     // a kept-alive one once its next request starts; a body that makes no progress for

@@ -46,7 +46,9 @@ TEST(ImageUploadMockHost, PublicAddressServesTheSameBytes) {
         first.at("warning").as_string().starts_with("图床上传失败: 图床返回状态码: 503, 响应: "))
         << first.at("warning");
 
-    auto second = boost::json::parse(handler->Upload(request).body).as_object();
+    // Upload hands the body on (it is freed once the image is stored): a new request each time.
+    auto again = pngUpload(data);
+    auto second = boost::json::parse(handler->Upload(again).body).as_object();
     ASSERT_FALSE(second.contains("warning")) << second.at("warning");
     const std::string remote(second.at("remoteUrl").as_string());
     EXPECT_TRUE(remote.starts_with((*gateway)->baseUrl() + "/")) << remote;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace reelvane;
@@ -357,4 +358,33 @@ TEST_F(ImageUpload, UnreachableSlowOrMissingHostIsAWarning) {
     request.token = gone.get_token();
     auto stopped = warningOf(upload(request));
     EXPECT_EQ(stopped, "图床上传失败: " + httputil::cancelledError().text + "，图片已保存本地");
+}
+
+TEST_F(ImageUpload, SendsToTheHostInFlightAreCappedByTheGatewaySetting) {
+    HttpServer host([](const testutil::HttpRequest&) {
+        auto r = HttpReply::json(200, R"({"url":"https://img.example/a.png"})");
+        r.delay = 400ms;
+        return r;
+    });
+    setHosting(true, host.url("/upload"));
+    (void)settings->update([](config::Config& c) {
+        c.GatewayConcurrency = 1;
+        return Status{};
+    });
+    auto handler = api::handler::NewImageHandler(imageDir, settings);
+    std::vector<std::thread> uploads;
+    std::vector<std::string> remotes(3);
+    for (std::size_t i = 0; i < remotes.size(); ++i)
+        uploads.emplace_back([&, i] {
+            auto request = fileRequest("image/png", kImage + std::to_string(i));
+            remotes[i] = text(answerOf(handler->Upload(request)), "remoteUrl");
+        });
+    ASSERT_TRUE(host.waitForRequests(1, 5s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(host.requestCount(), 1u) << "the others wait for the first to end";
+    for (auto& t : uploads)
+        t.join();
+    EXPECT_EQ(host.requestCount(), 3u);
+    for (const auto& remote : remotes)
+        EXPECT_EQ(remote, "https://img.example/a.png");
 }

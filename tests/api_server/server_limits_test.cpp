@@ -85,20 +85,85 @@ TEST_F(ServerLimitsTest, SlowProgressAndLongHandlersAreNotTimeouts) {
     EXPECT_NE(answer.find("abcdef"), std::string::npos);
 }
 
-TEST_F(ServerLimitsTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+constexpr const char* kHealth = "GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n";
+
+// At the cap a new client takes the place of one that sends nothing useful: first those still
+// short of a whole request head (oldest first), then those idle between requests.
+TEST_F(ServerLimitsTest, AFullServerMakesRoomByClosingWaitingConnections) {
     api::ServerOptions options;
     options.maxConnections = 3;
     startServer({}, options);
-    std::vector<std::unique_ptr<RawConnection>> held;
-    for (int i = 0; i < 3; ++i) {
-        held.push_back(std::make_unique<RawConnection>(port()));
-        ASSERT_TRUE(held.back()->send("GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n"));
-        ASSERT_EQ(statusOf(held.back()->readAnswer()), 200);
+    auto keptAlive = [&] {
+        auto c = std::make_unique<RawConnection>(port());
+        EXPECT_TRUE(c->send(kHealth));
+        EXPECT_EQ(statusOf(c->readAnswer()), 200);
+        return c;
+    };
+    auto oldestIdle = keptAlive();
+    auto newerIdle = keptAlive();
+    RawConnection halfSent(port());
+    ASSERT_TRUE(halfSent.send("GET /healthz HTTP/1.1\r\nHost: loc"));
+
+    auto first = keptAlive(); // the half-sent head goes, though it is the newest
+    EXPECT_TRUE(halfSent.closedByPeer(2s));
+    EXPECT_FALSE(oldestIdle->closedByPeer(200ms));
+
+    auto second = keptAlive(); // now the one idle longest goes
+    EXPECT_TRUE(oldestIdle->closedByPeer(2s));
+    for (auto* c : {newerIdle.get(), first.get(), second.get()}) {
+        ASSERT_TRUE(c->send(kHealth));
+        EXPECT_EQ(statusOf(c->readAnswer()), 200);
     }
+
+    // Only half-sent heads: the user's own request is still answered, and the oldest goes.
+    startServer({}, options);
+    std::vector<std::unique_ptr<RawConnection>> half;
+    for (int i = 0; i < 3; ++i) {
+        half.push_back(std::make_unique<RawConnection>(port()));
+        ASSERT_TRUE(half.back()->send("GET /healthz HTTP/1.1\r\nX-Half: "));
+    }
+    RawConnection user(port());
+    ASSERT_TRUE(user.send(kHealth));
+    EXPECT_EQ(statusOf(user.readAnswer()), 200);
+    EXPECT_TRUE(half[0]->closedByPeer(2s));
+    EXPECT_FALSE(half[1]->closedByPeer(200ms));
+}
+
+TEST_F(ServerLimitsTest, AServerFullOfRequestsInProgressClosesNewcomersAtOnce) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> inside{0};
+    api::ServerOptions options;
+    options.maxConnections = 3;
+    startServer(
+        [&](api::RouteHandlers& h) {
+            h.saveSettings = [&](api::Request&) {
+                ++inside;
+                std::unique_lock lock(mu);
+                cv.wait_for(lock, 20s, [&] { return open; });
+                return api::Response::message("done");
+            };
+        },
+        options);
+    std::vector<std::unique_ptr<RawConnection>> busy;
+    for (int i = 0; i < 3; ++i) {
+        busy.push_back(std::make_unique<RawConnection>(port()));
+        ASSERT_TRUE(busy.back()->send(
+            "POST /settings HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\n\r\n{}"));
+    }
+    ASSERT_TRUE(eventually([&] { return inside.load() == 3; }));
     RawConnection extra(port());
     EXPECT_TRUE(extra.closedByPeer(2s));
 
-    held.pop_back();
+    {
+        std::lock_guard lock(mu);
+        open = true;
+    }
+    cv.notify_all();
+    for (auto& c : busy)
+        EXPECT_EQ(statusOf(c->readAnswer()), 200);
+    busy.pop_back();
     EXPECT_TRUE(eventually([&] { return call("GET", "/healthz").status == 200; }, 5s));
 }
 

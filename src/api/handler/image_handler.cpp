@@ -12,8 +12,14 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace reelvane::api::handler {
 
@@ -92,6 +98,34 @@ Result<std::string> decodeHostAnswer(std::string_view body) {
     return url && url->is_string() ? std::string(url->get_string()) : std::string();
 }
 
+// Reads the whole file at `path` onto the end of `out`, which has room reserved for it.
+Status appendFile(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(fmt::format("读取图片失败: {}", std::strerror(errno)));
+    struct stat st {};
+    Status status;
+    if (::fstat(fd, &st) != 0 || std::size_t(st.st_size) > kMaxImageBytes) {
+        status = fail("读取图片失败: 文件大小不符");
+    } else {
+        const std::size_t at = out.size();
+        out.resize(at + std::size_t(st.st_size));
+        std::size_t done = 0;
+        while (done < std::size_t(st.st_size)) {
+            const ssize_t n = ::read(fd, out.data() + at + done, std::size_t(st.st_size) - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                status = fail("读取图片失败: 文件在读取时变短");
+                break;
+            }
+            done += std::size_t(n);
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
 } // namespace
 
 boost::json::value toJson(const ImageUploadResult& r) {
@@ -134,7 +168,11 @@ ImageHandler::ImageHandler(std::filesystem::path imageDir,
                            const ImageHandlerOptions& options)
     : imageDir_(std::move(imageDir)), settings_(std::move(settings)),
       client_(httputil::NewClient(
-          {httputil::WithMaxRetries(0), httputil::WithTimeout(options.hostTimeout)})) {}
+          {httputil::WithMaxRetries(0), httputil::WithTimeout(options.hostTimeout)})),
+      hostSlots_(std::make_shared<httputil::HostLimiter>([settings = std::weak_ptr(settings_)] {
+          const auto store = settings.lock();
+          return store ? store->snapshot()->GatewayConcurrency : 1;
+      })) {}
 
 Response ImageHandler::Upload(Request& request) const {
     // The server already bounds the body; the parser's own limits stay at their defaults.
@@ -167,8 +205,12 @@ Response ImageHandler::Upload(Request& request) const {
 
     const auto settings = settings_->snapshot();
     if (settings->ImageHosting && settings->ImageHosting->Enabled) {
-        auto remote =
-            uploadToExternal(request.token, file->data, *file->fileName, file->contentType);
+        const std::string fileName = *file->fileName, contentType = file->contentType;
+        // The image is on disk now; the body (and the views into it) go, and the form sent on
+        // is read back from the file.
+        parts->clear();
+        std::string().swap(request.body);
+        auto remote = uploadFileToExternal(request.token, path, fileName, contentType);
         if (remote) {
             result.RemoteURL = *remote;
             log::info(fmt::format("图片上传成功: {} -> {}", name, *remote));
@@ -186,13 +228,53 @@ Response ImageHandler::Upload(Request& request) const {
 Result<std::string> ImageHandler::uploadToExternal(std::stop_token token, std::string_view data,
                                                    const std::string& fileName,
                                                    const std::string& contentType) const {
+    return sendToHost(
+        token,
+        [&] {
+            return httputil::buildMultipart({},
+                                            {{"file", fileName, "application/octet-stream", data}});
+        },
+        fileName, contentType);
+}
+
+Result<std::string> ImageHandler::uploadFileToExternal(std::stop_token token,
+                                                       const std::string& path,
+                                                       const std::string& fileName,
+                                                       const std::string& contentType) const {
+    return sendToHost(
+        token,
+        [&]() -> Result<httputil::MultipartBody> {
+            // Built around no data, the form splits into the part's head and the closing line.
+            auto form =
+                httputil::buildMultipart({}, {{"file", fileName, "application/octet-stream", {}}});
+            if (!form)
+                return form;
+            const std::string tail = "\r\n--" + form->boundary + "--\r\n";
+            std::string body = std::move(form->body);
+            body.resize(body.size() - tail.size());
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            body.reserve(body.size() + (ec ? 0 : std::size_t(size)) + tail.size());
+            if (auto st = appendFile(path, body); !st)
+                return std::unexpected(st.error());
+            body += tail;
+            form->body = std::move(body);
+            return form;
+        },
+        fileName, contentType);
+}
+
+Result<std::string> ImageHandler::sendToHost(std::stop_token token, const FormBuilder& build,
+                                             const std::string& fileName,
+                                             const std::string& contentType) const {
     const auto settings = settings_->snapshot();
     if (!settings->ImageHosting || settings->ImageHosting->URL.empty())
         return fail("图床地址未配置");
 
-    // The file's one copy besides the request body: the form sent on.
-    auto form =
-        httputil::buildMultipart({}, {{"file", fileName, "application/octet-stream", data}});
+    const auto slot = hostSlots_->acquire(token, httputil::originOf(settings->ImageHosting->URL));
+    if (!slot)
+        return std::unexpected(Error("请求已取消", Error::Kind::Cancelled));
+    auto form = build();
     if (!form)
         return std::unexpected(form.error());
     httputil::Request request;

@@ -2,12 +2,14 @@
 
 #include "api/http_types.h"
 #include "httputil/client.h"
+#include "httputil/host_limiter.h"
 #include "support/error.h"
 
 #include <boost/json/fwd.hpp>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -69,9 +71,22 @@ public:
                                          const std::string& contentType) const;
 
 private:
+    // As uploadToExternal, with the bytes read from the stored file straight into the form, so
+    // that the upload's request body can be freed first.
+    Result<std::string> uploadFileToExternal(std::stop_token token, const std::string& path,
+                                             const std::string& fileName,
+                                             const std::string& contentType) const;
+    // The form is built only once a send slot is held: waiting uploads hold no copy.
+    using FormBuilder = std::function<Result<httputil::MultipartBody>()>;
+    Result<std::string> sendToHost(std::stop_token token, const FormBuilder& build,
+                                   const std::string& fileName,
+                                   const std::string& contentType) const;
+
     std::filesystem::path imageDir_;
     std::shared_ptr<config::ConfigStore> settings_;
     httputil::Client client_;
+    // Sends to the image host in flight, capped like the gateways' (gateway_concurrency).
+    std::shared_ptr<httputil::HostLimiter> hostSlots_;
 };
 
 std::shared_ptr<ImageHandler> NewImageHandler(std::filesystem::path imageDir,

@@ -27,6 +27,48 @@ std::vector<std::shared_ptr<Closeable>> Core::connections() {
     return out;
 }
 
+void Core::unlink(LaneNode& node) {
+    if (node.lane == Lane::none)
+        return;
+    LaneList& list = lanes_[std::size_t(node.lane)];
+    (node.prev ? node.prev->next : list.head) = node.next;
+    (node.next ? node.next->prev : list.tail) = node.prev;
+    node.prev = node.next = nullptr;
+    node.lane = Lane::none;
+}
+
+bool Core::enterLane(LaneNode& node, Lane lane) {
+    std::lock_guard lock(laneMu_);
+    if (node.evicted)
+        return false;
+    if (node.lane == lane)
+        return true;
+    unlink(node);
+    if (lane == Lane::none)
+        return true;
+    LaneList& list = lanes_[std::size_t(lane)];
+    node.lane = lane;
+    node.prev = list.tail;
+    (list.tail ? list.tail->next : list.head) = &node;
+    list.tail = &node;
+    return true;
+}
+
+std::shared_ptr<Closeable> Core::evictOne() {
+    std::lock_guard lock(laneMu_);
+    for (const Lane lane : {Lane::header, Lane::idle}) {
+        LaneList& list = lanes_[std::size_t(lane)];
+        while (LaneNode* node = list.head) {
+            unlink(*node);
+            node->evicted = true;
+            // A connection on its way out (its owner gone) is no room gained; try the next.
+            if (auto owner = node->owner.lock())
+                return owner;
+        }
+    }
+    return nullptr;
+}
+
 void Core::requestStarted() {
     inProgress_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -29,6 +29,20 @@ public:
     virtual void shutdown(bool force) = 0;
 };
 
+// Where an HTTP connection stands, for choosing one to close when the server is full: waiting
+// for the head of a request, or kept alive between requests. A connection in neither lane (a
+// request in progress, a WebSocket) is never chosen.
+enum class Lane : std::uint8_t { none, header, idle };
+
+// Links a connection into its lane; lives inside the connection. Guarded by the core's lane lock.
+struct LaneNode {
+    LaneNode* prev = nullptr;
+    LaneNode* next = nullptr;
+    Lane lane = Lane::none;
+    bool evicted = false;
+    std::weak_ptr<Closeable> owner;
+};
+
 // Counts one open connection (HTTP or WebSocket) while it lives; moves with the socket.
 class ConnectionSlot {
 public:
@@ -85,6 +99,13 @@ struct Core {
 
     std::atomic<std::size_t> openConnections{0};
 
+    // Moves the connection to the back of `lane` (staying put when it is there already); false
+    // when it was chosen for closing, which it must then do.
+    bool enterLane(LaneNode& node, Lane lane);
+    // Picks the connection that has waited longest for a request head, else the one idle
+    // longest, takes it out of its lane and gives it to be closed; null when there is none.
+    std::shared_ptr<Closeable> evictOne();
+
     void logAccess(const middleware::AccessRecord& record);
     std::unique_ptr<middleware::AccessLogQueue> accessLog;
 
@@ -95,6 +116,14 @@ private:
     std::atomic<std::size_t> inProgress_{0};
     std::atomic<std::size_t> bodyBytes_{0};
     std::atomic<std::size_t> largeBodies_{0};
+
+    struct LaneList {
+        LaneNode* head = nullptr;
+        LaneNode* tail = nullptr;
+    };
+    void unlink(LaneNode& node);
+    std::mutex laneMu_;
+    LaneList lanes_[3]; // by Lane; the first is unused
 };
 
 } // namespace reelvane::api::server
