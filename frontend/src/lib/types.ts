@@ -147,19 +147,21 @@ export interface Settings {
 }
 
 /** The body of POST /settings: every member is optional, and a missing one changes nothing. */
-export interface SettingsUpdate {
-  mKey?: string;
-  zKey?: string;
-  llmBaseUrl?: string;
-  llmApiKey?: string;
-  videoDir?: string;
-  thumbDir?: string;
-  imageDir?: string;
-  serverPort?: number;
-  pollIntervalSec?: number;
+export type SettingsUpdate = Pick<
+  Settings,
+  | "mKey"
+  | "zKey"
+  | "llmBaseUrl"
+  | "llmApiKey"
+  | "videoDir"
+  | "thumbDir"
+  | "imageDir"
+  | "serverPort"
+  | "pollIntervalSec"
+> & {
   providers?: Record<string, ProviderConfig>;
   header?: HeaderSettings;
-}
+};
 
 export interface Defaults {
   provider: string;

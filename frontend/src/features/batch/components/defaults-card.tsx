@@ -1,10 +1,10 @@
 import { Download, Settings2 } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
-import { NativeSelect } from "@/components/ui/native-select";
 import { t } from "@/i18n";
-import { DURATIONS, RATIOS, STYLE_OPTIONS, durationLabel, ratioLabel, type BatchDefaults } from "../lib/options";
+import { DURATION_CHOICES, RATIO_CHOICES, STYLE_OPTIONS, type BatchDefaults } from "../lib/options";
 import { downloadTemplate } from "../lib/template";
+import { ChoiceSelect } from "./choice-select";
 import { Field } from "./field";
 
 interface DefaultsCardProps {
@@ -28,43 +28,28 @@ export function DefaultsCard({ defaults, onChange }: DefaultsCardProps) {
       </CardHeader>
       <CardContent className="grid gap-4 sm:grid-cols-3">
         <Field id="batch-default-duration" label={t.batch.defaultDuration}>
-          <NativeSelect
+          <ChoiceSelect
             id="batch-default-duration"
             value={String(defaults.duration)}
-            onChange={(e) => onChange({ ...defaults, duration: Number(e.target.value) })}
-          >
-            {DURATIONS.map((d) => (
-              <option key={d} value={String(d)}>
-                {durationLabel(d)}
-              </option>
-            ))}
-          </NativeSelect>
+            choices={DURATION_CHOICES}
+            onChange={(v) => onChange({ ...defaults, duration: Number(v) })}
+          />
         </Field>
         <Field id="batch-default-ratio" label={t.batch.defaultRatio}>
-          <NativeSelect
+          <ChoiceSelect
             id="batch-default-ratio"
             value={defaults.aspectRatio}
-            onChange={(e) => onChange({ ...defaults, aspectRatio: e.target.value })}
-          >
-            {RATIOS.map((r) => (
-              <option key={r} value={r}>
-                {ratioLabel(r)}
-              </option>
-            ))}
-          </NativeSelect>
+            choices={RATIO_CHOICES}
+            onChange={(v) => onChange({ ...defaults, aspectRatio: v })}
+          />
         </Field>
         <Field id="batch-default-style" label={t.batch.defaultStyle}>
-          <NativeSelect
+          <ChoiceSelect
             id="batch-default-style"
             value={defaults.style}
-            onChange={(e) => onChange({ ...defaults, style: e.target.value })}
-          >
-            {STYLE_OPTIONS.map((o) => (
-              <option key={o.value} value={o.value}>
-                {o.label}
-              </option>
-            ))}
-          </NativeSelect>
+            choices={STYLE_OPTIONS}
+            onChange={(v) => onChange({ ...defaults, style: v })}
+          />
         </Field>
       </CardContent>
     </Card>

@@ -4,22 +4,13 @@ import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Label } from "@/components/ui/label";
-import { NativeSelect } from "@/components/ui/native-select";
 import { Textarea } from "@/components/ui/textarea";
 import { t } from "@/i18n";
 import { getImageUrl, validateImageFile } from "@/lib/api";
 import { withLocalImage } from "../lib/bulk-images";
-import {
-  DURATIONS,
-  NO_STYLE,
-  RATIOS,
-  STYLE_OPTIONS,
-  durationLabel,
-  isListedStyle,
-  ratioLabel,
-  styleOf,
-} from "../lib/options";
+import { DURATION_CHOICES, NO_STYLE, RATIO_CHOICES, STYLE_OPTIONS, styleOf } from "../lib/options";
 import type { BatchRow } from "../lib/row";
+import { ChoiceSelect } from "./choice-select";
 import { Field } from "./field";
 import { IMAGE_ACCEPT } from "./import-cards";
 
@@ -89,52 +80,31 @@ export function EditDialog({ open, row, onSave, onClose }: EditDialogProps) {
           </Field>
           <div className="grid gap-4 sm:grid-cols-3">
             <Field id="batch-edit-duration" label={t.batch.durationLabel}>
-              <NativeSelect
+              <ChoiceSelect
                 id="batch-edit-duration"
                 value={String(copy.duration)}
-                onChange={(e) => set({ duration: Number(e.target.value) })}
-              >
-                {!(DURATIONS as readonly number[]).includes(copy.duration) && (
-                  <option value={String(copy.duration)}>{t.batch.seconds(copy.duration)}</option>
-                )}
-                {DURATIONS.map((d) => (
-                  <option key={d} value={String(d)}>
-                    {durationLabel(d)}
-                  </option>
-                ))}
-              </NativeSelect>
+                choices={DURATION_CHOICES}
+                unlistedLabel={t.batch.seconds(copy.duration)}
+                onChange={(v) => set({ duration: Number(v) })}
+              />
             </Field>
             <Field id="batch-edit-ratio" label={t.batch.ratioLabel}>
-              <NativeSelect
+              <ChoiceSelect
                 id="batch-edit-ratio"
                 value={copy.aspectRatio}
-                onChange={(e) => set({ aspectRatio: e.target.value })}
-              >
-                {!(RATIOS as readonly string[]).includes(copy.aspectRatio) && (
-                  <option value={copy.aspectRatio}>{copy.aspectRatio}</option>
-                )}
-                {RATIOS.map((r) => (
-                  <option key={r} value={r}>
-                    {ratioLabel(r)}
-                  </option>
-                ))}
-              </NativeSelect>
+                choices={RATIO_CHOICES}
+                unlistedLabel={copy.aspectRatio}
+                onChange={(v) => set({ aspectRatio: v })}
+              />
             </Field>
             <Field id="batch-edit-style" label={t.batch.styleLabel}>
-              <NativeSelect
+              <ChoiceSelect
                 id="batch-edit-style"
                 value={copy.style ?? NO_STYLE}
-                onChange={(e) => set({ style: styleOf(e.target.value) })}
-              >
-                {copy.style && !isListedStyle(copy.style) && (
-                  <option value={copy.style}>{copy.style}</option>
-                )}
-                {STYLE_OPTIONS.map((o) => (
-                  <option key={o.value} value={o.value}>
-                    {o.label}
-                  </option>
-                ))}
-              </NativeSelect>
+                choices={STYLE_OPTIONS}
+                unlistedLabel={copy.style}
+                onChange={(v) => set({ style: styleOf(v) })}
+              />
             </Field>
           </div>
           <div className="space-y-2">

@@ -11,14 +11,14 @@ export { NO_STYLE, STYLE_OPTIONS };
 export const durationLabel = (d: (typeof DURATIONS)[number]) => t.batch.durations[d];
 export const ratioLabel = (r: (typeof RATIOS)[number]) => t.batch.ratios[r];
 
+export const DURATION_CHOICES = DURATIONS.map((d) => ({ value: String(d), label: durationLabel(d) }));
+export const RATIO_CHOICES = RATIOS.map((r) => ({ value: r, label: ratioLabel(r) }));
+
 /** The label a row's style shows in the table; a value outside the list reads as the default. */
 export function styleLabel(style: string | undefined): string {
   const option = style && style !== NO_STYLE ? STYLE_OPTIONS.find((o) => o.value === style) : undefined;
   return option ? option.label : t.batch.defaultStyleLabel;
 }
-
-/** Whether a stored style is one the selects offer. */
-export const isListedStyle = (style: string) => STYLE_OPTIONS.some((o) => o.value === style);
 
 export interface BatchDefaults {
   duration: number;

@@ -1,0 +1,29 @@
+import { NativeSelect } from "@/components/ui/native-select";
+
+export interface Choice {
+  value: string;
+  label: string;
+}
+
+interface ChoiceSelectProps {
+  id: string;
+  value: string;
+  choices: readonly Choice[];
+  onChange: (value: string) => void;
+  /** Label of a current value the list does not offer (a CSV row may hold one); it stays selectable. */
+  unlistedLabel?: string;
+}
+
+export function ChoiceSelect({ id, value, choices, onChange, unlistedLabel }: ChoiceSelectProps) {
+  const unlisted = unlistedLabel !== undefined && !choices.some((c) => c.value === value);
+  return (
+    <NativeSelect id={id} value={value} onChange={(e) => onChange(e.target.value)}>
+      {unlisted && <option value={value}>{unlistedLabel}</option>}
+      {choices.map((c) => (
+        <option key={c.value} value={c.value}>
+          {c.label}
+        </option>
+      ))}
+    </NativeSelect>
+  );
+}
