@@ -217,6 +217,79 @@ Result<TaskPage> readPage(Connection& conn, std::string_view columns, std::strin
     return page;
 }
 
+// The row ids of every task whose prompt holds the phrase, in ascending order.
+Result<std::vector<int64_t>> matchingRowids(Connection& conn, const std::string& phrase) {
+    auto st = conn.prepare("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?");
+    if (!st)
+        return fail(st.error());
+    st->bindText(1, phrase);
+    std::vector<int64_t> ids;
+    while (true) {
+        auto row = st->step();
+        if (!row)
+            return fail(row.error());
+        if (!*row)
+            break;
+        ids.push_back(st->columnInt(0));
+    }
+    if (!std::ranges::is_sorted(ids))
+        std::ranges::sort(ids);
+    return ids;
+}
+
+Result<int64_t> countedTasks(Connection& conn, std::string_view apiKey) {
+    auto st = conn.prepare(apiKey.empty()
+                               ? "SELECT coalesce(sum(n), 0) FROM task_counts"
+                               : "SELECT coalesce(sum(n), 0) FROM task_counts WHERE api_key = ?");
+    if (!st)
+        return fail(st.error());
+    if (!apiKey.empty())
+        st->bindText(1, apiKey);
+    auto row = st->step();
+    if (!row)
+        return fail(row.error());
+    return *row ? st->columnInt(0) : 0;
+}
+
+// One page of a key's tasks among `matches`, newest first: the key's tasks are walked newest first
+// through the (api_key, created_at) index, which holds the row ids, until the page is full.
+Result<std::vector<model::Task>> pageByWalk(Connection& conn, std::string_view apiKey,
+                                            const std::vector<int64_t>& matches, int limit,
+                                            int offset) {
+    auto walk = conn.prepare("SELECT rowid FROM tasks WHERE api_key = ? ORDER BY created_at DESC");
+    if (!walk)
+        return fail(walk.error());
+    walk->bindText(1, apiKey);
+    std::vector<int64_t> page;
+    int skipped = 0;
+    while (int(page.size()) < limit) {
+        auto row = walk->step();
+        if (!row)
+            return fail(row.error());
+        if (!*row)
+            break;
+        const int64_t id = walk->columnInt(0);
+        if (!std::ranges::binary_search(matches, id))
+            continue;
+        if (skipped < offset)
+            ++skipped;
+        else
+            page.push_back(id);
+    }
+    if (page.empty())
+        return std::vector<model::Task>{};
+    std::string sql = selectWithRelations() + " WHERE t.rowid IN (?";
+    for (std::size_t i = 1; i < page.size(); ++i)
+        sql += ", ?";
+    sql += ") ORDER BY t.created_at DESC";
+    auto st = conn.prepare(sql);
+    if (!st)
+        return fail(st.error());
+    for (std::size_t i = 0; i < page.size(); ++i)
+        st->bindInt(int(i + 1), page[i]);
+    return readAll(*st, WithProvider | WithModel);
+}
+
 } // namespace
 
 Status TaskRepository::Create(model::Task& task) {
@@ -294,6 +367,7 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     auto conn = db_->connect();
     Filter f;
     std::string_view from = "tasks t";
+    bool viaIndex = false;
     if (!search.empty()) {
         // The trigram index finds nothing shorter than three characters; the index query and LIKE
         // would both end the text at a NUL, which instr() compares like any other character.
@@ -304,6 +378,7 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         if (!indexed)
             return fail(indexed.error());
         if (*indexed) {
+            viaIndex = true;
             from = searchedTasks;
             f.add("f.tasks_fts MATCH ?", ftsPhrase(search));
         } else if (hasNul) {
@@ -324,7 +399,40 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     offset = std::max(offset, 0);
 
     TaskList out;
-    {
+    std::optional<int64_t> knownTotal;
+    if (viaIndex && providerName.empty() && status.empty() && !apiKey.empty()) {
+        // A common word matches a large share of the tasks, and counting or sorting those rows one
+        // by one is what makes such a search slow. When the key owns every task, the index alone
+        // gives the total, and a walk over the key's newest tasks fills the page after a few rows.
+        auto keyTasks = countedTasks(conn, apiKey);
+        auto allTasks = keyTasks ? countedTasks(conn, "") : keyTasks;
+        if (!allTasks)
+            return fail(allTasks.error());
+        if (*keyTasks == *allTasks) {
+            auto matches = matchingRowids(conn, ftsPhrase(search));
+            if (!matches)
+                return fail(matches.error());
+            const auto total = int64_t(matches->size());
+            knownTotal = total;
+            if (offset >= total) {
+                out.Total = total;
+                return out;
+            }
+            // The walk reads about (offset + limit) * keyTasks / total index entries; looking up
+            // every match costs several times more per row.
+            if (double(offset + limit) * double(*keyTasks) / double(total) < 4.0 * double(total)) {
+                auto tasks = pageByWalk(conn, apiKey, *matches, limit, offset);
+                if (!tasks)
+                    return fail(tasks.error());
+                out.Total = total;
+                out.Tasks = std::move(*tasks);
+                return out;
+            }
+        }
+    }
+    if (knownTotal) {
+        out.Total = *knownTotal;
+    } else {
         // Without a search every condition is a column of the per-key counts, which answer at once.
         const std::string sql = search.empty()
                                     ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace reelvane;
@@ -273,4 +274,45 @@ TEST_F(TaskSearch, MigrationBuildsCountsAndIndexForExistingTasks) {
     addPrompt("k1", 4, "another dog");
     expectCountsMatchTasks(*db, "after insert");
     EXPECT_EQ(found("dog").size(), 2u);
+}
+
+// A word in most prompts is paged by walking the key's newest tasks; the pages must be those of a
+// plain sort by time, whichever order the tasks were created in, and with another key present
+// (which takes the sorting path) the same.
+TEST_F(TaskSearch, CommonWordPagesMatchTheTimeOrder) {
+    std::vector<int> minutes(60);
+    for (int i = 0; i < 60; ++i)
+        minutes[i] = i;
+    std::shuffle(minutes.begin(), minutes.end(), std::mt19937(7));
+    std::vector<std::string> newestFirst;
+    for (const int minute : minutes)
+        addPrompt("k1", minute, (minute % 6 == 5 ? "cat " : "red fox ") + std::to_string(minute));
+    for (int minute = 59; minute >= 0; --minute)
+        if (minute % 6 != 5)
+            newestFirst.push_back("red fox " + std::to_string(minute));
+    const int total = int(newestFirst.size());
+
+    struct Page {
+        int offset, limit;
+    };
+    const Page pages[] = {{0, 10}, {10, 10}, {40, 10}, {45, 10}, {49, 25}, {50, 10}, {0, 100}};
+    for (const bool otherKey : {false, true}) {
+        if (otherKey)
+            addPrompt("k2", 100, "red fox of another key");
+        for (const auto [offset, limit] : pages) {
+            auto page = tasks->List("k1", "", "", limit, offset, "red fox");
+            ASSERT_TRUE(page) << page.error().text;
+            EXPECT_EQ(page->Total, total);
+            std::vector<std::string> got;
+            for (const auto& t : page->Tasks)
+                got.push_back(t.Prompt);
+            const auto first = newestFirst.begin() + std::min(offset, total);
+            const std::vector<std::string> want(
+                first, first + std::min(limit, int(newestFirst.end() - first)));
+            EXPECT_EQ(got, want) << "offset " << offset << " limit " << limit
+                                 << (otherKey ? " with another key" : "");
+            if (!page->Tasks.empty())
+                EXPECT_TRUE(page->Tasks.front().Provider && page->Tasks.front().Model);
+        }
+    }
 }
