@@ -22,18 +22,24 @@ if ! command -v clang++-16 >/dev/null || [ ! -e "$runtime" ]; then
     $sudo apt-get install -y --no-install-recommends clang-16 libclang-rt-16-dev
 fi
 
+# REELVANE_FUZZ_SANITIZERS=undefined builds without AddressSanitizer into build-fuzz-fast, for runs
+# that count executions; replay what they find with the default build.
+sanitizers=${REELVANE_FUZZ_SANITIZERS:-address,undefined}
 build=$root/build-fuzz
+[ "$sanitizers" = "address,undefined" ] || build=$root/build-fuzz-fast
 launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-    -DCMAKE_CXX_COMPILER=clang++-16 -DREELVANE_FUZZ=ON -DREELVANE_PAGES=OFF \
+    -DCMAKE_CXX_COMPILER=clang++-16 -DREELVANE_FUZZ=ON -DREELVANE_FUZZ_SANITIZERS="$sanitizers" \
+    -DREELVANE_PAGES=OFF \
     -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target "$target" -j"$(nproc)"
+cmake --build "$build" --target "$target" -j"${REELVANE_FUZZ_JOBS:-$(nproc)}"
 
-corpus=$build/corpus/$name findings=$build/findings/$name
+# One corpus for both builds, so a long fast run leaves its inputs to the checked one.
+corpus=$root/build-fuzz/corpus/$name findings=$build/findings/$name
 mkdir -p "$corpus" "$findings"
 args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/")
 [ -f "$root/fuzz/$name.dict" ] && args+=(-dict="$root/fuzz/$name.dict")

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useStillWhileScrolling } from "@/hooks/use-still-while-scrolling";
 
 interface Particle {
   left: number;
@@ -65,6 +66,7 @@ const glow = (color: string, strength: number) => {
 };
 
 export function Background({ accent = "gold" }: { accent?: "gold" | "purple" }) {
+  useStillWhileScrolling();
   return (
     <div
       aria-hidden
