@@ -1,8 +1,10 @@
-// Moves the pre-rendered client build to its destination (REELVANE_PAGES_OUT, else dist/)
-// and gives the not-found page the file name static servers look for.
-import { cpSync, existsSync, renameSync, rmSync } from "node:fs";
+// Moves the pre-rendered client build to its destination (REELVANE_PAGES_OUT, else dist/),
+// gives the not-found page the file name static servers look for, and lets every page start its
+// scripts only once it has been drawn.
+import { cpSync, existsSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { deferScripts } from "./defer-scripts.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const client = path.join(root, ".rr-build", "client");
@@ -14,6 +16,11 @@ const notFoundDir = path.join(out, "404");
 if (existsSync(path.join(notFoundDir, "index.html"))) {
   renameSync(path.join(notFoundDir, "index.html"), path.join(out, "404.html"));
   rmSync(notFoundDir, { recursive: true, force: true });
+}
+for (const file of readdirSync(out, { recursive: true, encoding: "utf8" })) {
+  if (!file.endsWith(".html")) continue;
+  const at = path.join(out, file);
+  writeFileSync(at, deferScripts(readFileSync(at, "utf8")));
 }
 rmSync(path.join(root, ".rr-build"), { recursive: true, force: true });
 console.log(`pages written to ${out}`);

@@ -67,6 +67,7 @@ const glow = (color: string, strength: number) => {
 
 export function Background({ accent = "gold" }: { accent?: "gold" | "purple" }) {
   useStillWhileScrolling();
+  useEffect(() => document.documentElement.classList.add("decor-on"), []);
   return (
     <div
       aria-hidden
