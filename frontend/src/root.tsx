@@ -6,11 +6,13 @@ import { t } from "@/i18n";
 import { queryClient } from "@/lib/query-client";
 import { themeScript } from "@/lib/theme-script";
 import { useAuthStore } from "@/stores/auth";
+import { restoreLanguage, useLanguage } from "@/stores/language";
 import "./app.css";
 
 export function Layout({ children }: { children: ReactNode }) {
+  const language = useLanguage();
   return (
-    <html lang="zh-CN" suppressHydrationWarning>
+    <html lang={language} suppressHydrationWarning>
       <head>
         <meta charSet="utf-8" />
         <meta name="viewport" content="width=device-width, initial-scale=1" />
@@ -37,6 +39,7 @@ export default function App() {
     // The pre-rendered markup is visible before hydration; this tells scripts (and the browser
     // tests) when the page starts answering input.
     document.documentElement.dataset.hydrated = "true";
+    void restoreLanguage();
   }, []);
 
   return (

@@ -24,6 +24,7 @@ import { Progress } from "@/components/ui/progress";
 import { Spin } from "@/components/ui/spin";
 import { t } from "@/i18n";
 import type { Task } from "@/lib/types";
+import { useLanguage } from "@/stores/language";
 import { useTaskActions } from "../hooks/use-task-actions";
 import { makeSimilarHref } from "../lib/make-similar";
 import { relativeTime } from "../lib/relative-time";
@@ -46,6 +47,7 @@ import { TaskPreview } from "./task-preview";
 
 /** One task of the list; drawn again only when its own record changes. */
 export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
+  useLanguage();
   const navigate = useNavigate();
   const [playing, setPlaying] = useState(false);
   const play = useCallback(() => setPlaying(true), []);
@@ -161,6 +163,7 @@ export function sameForActions(a: { task: Task }, b: { task: Task }) {
 const stop = (event: MouseEvent) => event.stopPropagation();
 
 const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
+  useLanguage();
   const navigate = useNavigate();
   const actions = useTaskActions("list");
   const [confirming, setConfirming] = useState<"delete" | "cancel" | null>(
