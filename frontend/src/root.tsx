@@ -4,13 +4,16 @@ import { Links, Meta, Outlet, Scripts, ScrollRestoration } from "react-router";
 import { Toaster } from "@/components/ui/sonner";
 import { t } from "@/i18n";
 import { queryClient } from "@/lib/query-client";
+import { languageScript } from "@/lib/language-script";
 import { themeScript } from "@/lib/theme-script";
 import { useAuthStore } from "@/stores/auth";
-import { restoreLanguage, useLanguage } from "@/stores/language";
+import { restoreLanguage, revealWhenShown, useLanguage } from "@/stores/language";
 import "./app.css";
 
 export function Layout({ children }: { children: ReactNode }) {
   const language = useLanguage();
+  // Runs after the page in that language is committed (and after the restore step of `App`).
+  useEffect(revealWhenShown, [language]);
   return (
     <html lang={language} suppressHydrationWarning>
       <head>
@@ -21,6 +24,7 @@ export function Layout({ children }: { children: ReactNode }) {
         <meta name="theme-color" media="(prefers-color-scheme: light)" content="#f5f5f5" />
         <meta name="theme-color" media="(prefers-color-scheme: dark)" content="#1a1a1a" />
         <script dangerouslySetInnerHTML={{ __html: themeScript }} />
+        <script dangerouslySetInnerHTML={{ __html: languageScript }} />
         <Meta />
         <Links />
       </head>

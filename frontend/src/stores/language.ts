@@ -41,7 +41,17 @@ export function setLanguage(lang: Language): Promise<void> {
 
 /** Applies the stored choice; called once the page has hydrated. */
 export function restoreLanguage(): Promise<void> {
-  return show(readStoredLanguage()).catch((err: unknown) => console.error(err));
+  return show(readStoredLanguage()).catch((err: unknown) => {
+    console.error(err);
+    if (typeof document !== "undefined") document.documentElement.lang = shown;
+    wanted = shown;
+    revealWhenShown();
+  });
+}
+
+/** Ends the start-up step's hiding once the wanted language is on screen (see language-script). */
+export function revealWhenShown() {
+  if (shown === wanted && typeof document !== "undefined") delete document.documentElement.dataset.languagePending;
 }
 
 /** Starts downloading the stored language's texts early, so restoring it after hydration is quick. */

@@ -56,7 +56,7 @@ const Card = memo(function Card({ row, index, busy, onEdit, onDelete, onImage }:
       <div className="flex min-w-0 flex-1 flex-col justify-between">
         <div className="flex items-start gap-2">
           {row.prompt ? (
-            <p className="line-clamp-2 min-w-0 flex-1 text-sm leading-5 break-all" title={row.prompt}>
+            <p className="line-clamp-2 min-w-0 flex-1 text-sm leading-5 wrap-anywhere" title={row.prompt}>
               {row.prompt}
             </p>
           ) : (

@@ -78,7 +78,7 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
 
         <div className="flex min-w-0 flex-1 flex-col gap-2">
           <div className="flex items-start gap-2">
-            <p className="line-clamp-2 flex-1 text-sm leading-snug font-medium break-all sm:break-normal">
+            <p className="line-clamp-2 flex-1 text-sm leading-snug font-medium wrap-anywhere">
               {text(task.prompt)}
             </p>
             <StatusBadge status={task.status} className="mt-px" />
