@@ -4,13 +4,18 @@ import { Links, Meta, Outlet, Scripts, ScrollRestoration } from "react-router";
 import { Toaster } from "@/components/ui/sonner";
 import { t } from "@/i18n";
 import { queryClient } from "@/lib/query-client";
+import { languageScript } from "@/lib/language-script";
 import { themeScript } from "@/lib/theme-script";
 import { useAuthStore } from "@/stores/auth";
+import { restoreLanguage, revealWhenShown, useLanguage } from "@/stores/language";
 import "./app.css";
 
 export function Layout({ children }: { children: ReactNode }) {
+  const language = useLanguage();
+  // Runs after the page in that language is committed (and after the restore step of `App`).
+  useEffect(revealWhenShown, [language]);
   return (
-    <html lang="zh-CN" suppressHydrationWarning>
+    <html lang={language} suppressHydrationWarning>
       <head>
         <meta charSet="utf-8" />
         <meta name="viewport" content="width=device-width, initial-scale=1" />
@@ -19,6 +24,7 @@ export function Layout({ children }: { children: ReactNode }) {
         <meta name="theme-color" media="(prefers-color-scheme: light)" content="#f5f5f5" />
         <meta name="theme-color" media="(prefers-color-scheme: dark)" content="#1a1a1a" />
         <script dangerouslySetInnerHTML={{ __html: themeScript }} />
+        <script dangerouslySetInnerHTML={{ __html: languageScript }} />
         <Meta />
         <Links />
       </head>
@@ -37,6 +43,7 @@ export default function App() {
     // The pre-rendered markup is visible before hydration; this tells scripts (and the browser
     // tests) when the page starts answering input.
     document.documentElement.dataset.hydrated = "true";
+    void restoreLanguage();
   }, []);
 
   return (

@@ -1,4 +1,4 @@
-// Every text the pages show. Another language is a second object of the same shape.
+// Every text the pages show; every other language is an object of the same shape (`Messages`).
 export const zhCN = {
   meta: {
     appTitle: "视频生成管理平台",
@@ -39,6 +39,7 @@ export const zhCN = {
     toLight: "切换到浅色模式",
     toDark: "切换到深色模式",
   },
+  language: { toOther: "切换到英文" },
   apiKey: {
     connected: "已连接",
     setKey: "设置 API Key",

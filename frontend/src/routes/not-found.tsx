@@ -1,8 +1,10 @@
 import { t } from "@/i18n";
+import { useLanguage } from "@/stores/language";
 
 export const meta = () => [{ title: t.meta.notFoundTitle }];
 
 export default function NotFoundRoute() {
+  useLanguage();
   return (
     <div className="flex min-h-dvh items-center justify-center px-6 text-center">
       <div className="flex items-center">

@@ -17,16 +17,18 @@ export function launchBrowser() {
   });
 }
 
-// A page in a context of its own (fresh storage), with the key stored beforehand when given.
+// A page in a context of its own (fresh storage), with the key (and theme, language) stored
+// beforehand when given.
 // `errors` collects uncaught exceptions and console errors; failed loads of resources (such as the
 // 404 of a missing page) are left out unless they are the only thing a test looks for.
-export async function openPage(browser, { viewport = desktop, colorScheme = 'dark', apiKey, theme } = {}) {
+export async function openPage(browser, { viewport = desktop, colorScheme = 'dark', apiKey, theme, language } = {}) {
   const context = await browser.newContext({ viewport, colorScheme, locale: 'zh-CN' });
-  const state = { apiKey, theme };
+  const state = { apiKey, theme, language };
   await context.addInitScript((s) => {
     if (s.apiKey)
       localStorage.setItem('reelvane-auth', JSON.stringify({ state: { apiKey: s.apiKey }, version: 0 }));
     if (s.theme) localStorage.setItem('theme', s.theme);
+    if (s.language) localStorage.setItem('reelvane-language', s.language);
   }, state);
   const page = await context.newPage();
   // Pre-rendered pages show their text before hydration; input sent earlier would be lost, so

@@ -8,6 +8,7 @@ import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
 import { queueTaskUpdate } from "@/stores/tasks";
 import { HeaderLink } from "./header-link";
+import { LanguageToggle } from "./language-toggle";
 import { Logo } from "./logo";
 import { NAV_ITEMS, normalizePath } from "./nav-items";
 import { ThemeToggle } from "./theme-toggle";
@@ -70,6 +71,7 @@ export function MainNav() {
           <HeaderLink />
           <ConnectionStatus className="hidden sm:inline-flex" />
           <ApiKeyDialog />
+          <LanguageToggle className="hidden sm:flex" />
           <ThemeToggle />
         </div>
       </div>
@@ -91,6 +93,7 @@ export function MainNav() {
                 {label}
               </Link>
             ))}
+            <LanguageToggle variant="row" className="sm:hidden" />
             <div className="px-3 pt-2">
               <ConnectionStatus align="start" />
             </div>

@@ -13,10 +13,10 @@ export function tabForPath(pathname: string): Tab {
 }
 
 const TABS: { tab: Tab; label: string; icon: LucideIcon; to?: string }[] = [
-  { tab: "home", label: t.mobileNav.home, icon: Home, to: "/" },
-  { tab: "create", label: t.mobileNav.create, icon: Sparkles, to: "/create" },
-  { tab: "queue", label: t.mobileNav.queue, icon: ListVideo, to: "/tasks" },
-  { tab: "me", label: t.mobileNav.me, icon: User },
+  { tab: "home", get label() { return t.mobileNav.home; }, icon: Home, to: "/" },
+  { tab: "create", get label() { return t.mobileNav.create; }, icon: Sparkles, to: "/create" },
+  { tab: "queue", get label() { return t.mobileNav.queue; }, icon: ListVideo, to: "/tasks" },
+  { tab: "me", get label() { return t.mobileNav.me; }, icon: User },
 ];
 
 export function MobileNav() {

@@ -1,6 +1,6 @@
 import { RefreshCw, Wifi, WifiOff } from "lucide-react";
 import { Hint } from "@/components/ui/hint";
-import { t } from "@/i18n";
+import { language, t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
 import { useConnectionCheck } from "../hooks/use-connection-check";
@@ -40,7 +40,7 @@ export function ConnectionStatus({ className, align = "center" }: ConnectionStat
           {lastChecked !== null && (
             <span className="mt-0.5 block text-muted-foreground">
               {t.connection.lastChecked}
-              {new Date(lastChecked).toLocaleTimeString("zh-CN")}
+              {new Date(lastChecked).toLocaleTimeString(language)}
             </span>
           )}
         </>

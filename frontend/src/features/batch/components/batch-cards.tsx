@@ -1,6 +1,7 @@
 import { memo } from "react";
 import { Badge } from "@/components/ui/badge";
 import { t } from "@/i18n";
+import { useLanguage } from "@/stores/language";
 import { useRowWindow } from "../hooks/use-row-window";
 import { styleLabel } from "../lib/options";
 import type { BatchRow } from "../lib/row";
@@ -41,6 +42,7 @@ interface CardProps extends RowHandlers {
 }
 
 const Card = memo(function Card({ row, index, busy, onEdit, onDelete, onImage }: CardProps) {
+  useLanguage();
   return (
     <li
       style={{ height: CARD_HEIGHT }}
@@ -54,7 +56,7 @@ const Card = memo(function Card({ row, index, busy, onEdit, onDelete, onImage }:
       <div className="flex min-w-0 flex-1 flex-col justify-between">
         <div className="flex items-start gap-2">
           {row.prompt ? (
-            <p className="line-clamp-2 min-w-0 flex-1 text-sm leading-5 break-all" title={row.prompt}>
+            <p className="line-clamp-2 min-w-0 flex-1 text-sm leading-5 wrap-anywhere" title={row.prompt}>
               {row.prompt}
             </p>
           ) : (

@@ -1,5 +1,6 @@
 import { memo } from "react";
 import { t } from "@/i18n";
+import { useLanguage } from "@/stores/language";
 import { useRowWindow } from "../hooks/use-row-window";
 import { styleLabel } from "../lib/options";
 import type { BatchRow } from "../lib/row";
@@ -16,11 +17,10 @@ interface BatchTableProps extends RowHandlers {
   rows: readonly BatchRow[];
 }
 
-const COLUMNS = t.batch.columns;
-
 /** The rows as a table with one column per field, for windows from 768 px up. */
 export function BatchTable({ rows, ...handlers }: BatchTableProps) {
   const { first, last, onScroll } = useRowWindow(rows.length, ROW_HEIGHT, VIEW_HEIGHT, HEADER_HEIGHT);
+  const COLUMNS = t.batch.columns;
 
   return (
     <div
@@ -69,6 +69,7 @@ interface RowProps extends RowHandlers {
 }
 
 const Row = memo(function Row({ row, index, busy, onEdit, onDelete, onImage }: RowProps) {
+  useLanguage();
   return (
     <tr
       style={{ height: ROW_HEIGHT }}

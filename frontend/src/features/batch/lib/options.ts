@@ -11,8 +11,19 @@ export { NO_STYLE, STYLE_OPTIONS };
 export const durationLabel = (d: (typeof DURATIONS)[number]) => t.batch.durations[d];
 export const ratioLabel = (r: (typeof RATIOS)[number]) => t.batch.ratios[r];
 
-export const DURATION_CHOICES = DURATIONS.map((d) => ({ value: String(d), label: durationLabel(d) }));
-export const RATIO_CHOICES = RATIOS.map((r) => ({ value: r, label: ratioLabel(r) }));
+// Labels are read when shown, so they follow the chosen language.
+export const DURATION_CHOICES = DURATIONS.map((d) => ({
+  value: String(d),
+  get label() {
+    return durationLabel(d);
+  },
+}));
+export const RATIO_CHOICES = RATIOS.map((r) => ({
+  value: r,
+  get label() {
+    return ratioLabel(r);
+  },
+}));
 
 /** The label a row's style shows in the table; a value outside the list reads as the default. */
 export function styleLabel(style: string | undefined): string {

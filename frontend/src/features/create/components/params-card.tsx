@@ -21,8 +21,8 @@ interface ParamsCardProps {
 }
 
 const RATIOS = [
-  { value: "16:9", label: t.create.ratios.landscape },
-  { value: "9:16", label: t.create.ratios.portrait },
+  { value: "16:9", get label() { return t.create.ratios.landscape; } },
+  { value: "9:16", get label() { return t.create.ratios.portrait; } },
 ];
 
 export function ParamsCard({ options, entry, form, setField, setProvider }: ParamsCardProps) {

@@ -24,7 +24,7 @@ function TaskRow({ task }: { task: Task }) {
           )}
         </div>
         <div className="min-w-0 flex-1 space-y-1">
-          <p className="line-clamp-2 text-sm leading-snug break-all">{shortPrompt(task.prompt)}</p>
+          <p className="line-clamp-2 text-sm leading-snug wrap-anywhere">{shortPrompt(task.prompt)}</p>
           <div className="flex flex-wrap items-center gap-2">
             <Badge tone={status.tone} data-status={status.key}>
               {status.key === "processing" && <Loader2 className="animate-spin" />}

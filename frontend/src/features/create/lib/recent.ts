@@ -1,4 +1,4 @@
-import { t } from "@/i18n";
+import { language, t } from "@/i18n";
 
 type Tone = "grey" | "blue" | "yellow" | "green" | "red";
 
@@ -26,5 +26,5 @@ export function shortPrompt(prompt: unknown): string {
 export function shortTime(createdAt: string): string {
   const date = new Date(createdAt);
   if (Number.isNaN(date.getTime())) return "";
-  return date.toLocaleString("zh-CN", { month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" });
+  return date.toLocaleString(language, { month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" });
 }

@@ -1,18 +1,19 @@
 import { ArrowRight, Layers, ListVideo, Sparkles, type LucideIcon } from "lucide-react";
 import { Link } from "react-router";
-import { t } from "@/i18n";
+import { t, type Messages } from "@/i18n";
 import { cn } from "@/lib/utils";
 
-const SHORTCUTS: { to: string; icon: LucideIcon; title: string; text: string }[] = [
-  { to: "/create", icon: Sparkles, ...t.dashboard.shortcuts.create },
-  { to: "/batch", icon: Layers, ...t.dashboard.shortcuts.batch },
-  { to: "/tasks", icon: ListVideo, ...t.dashboard.shortcuts.tasks },
+const SHORTCUTS: { to: string; icon: LucideIcon; key: keyof Messages["dashboard"]["shortcuts"] }[] = [
+  { to: "/create", icon: Sparkles, key: "create" },
+  { to: "/batch", icon: Layers, key: "batch" },
+  { to: "/tasks", icon: ListVideo, key: "tasks" },
 ];
 
 export function Shortcuts({ ready }: { ready: boolean }) {
   return (
     <section className="grid animate-fade-up gap-4 sm:grid-cols-3" style={{ animationDelay: "200ms" }}>
-      {SHORTCUTS.map(({ to, icon: Icon, title, text }) => {
+      {SHORTCUTS.map(({ to, icon: Icon, key }) => {
+        const { title, text } = t.dashboard.shortcuts[key];
         const body = (
           <>
             <span className="flex size-11 items-center justify-center rounded-xl bg-gradient-to-br from-gold-400/25 to-gold-500/5 text-gold-400 ring-1 ring-gold-400/20 transition group-hover:scale-105">

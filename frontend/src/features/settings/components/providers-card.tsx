@@ -10,7 +10,6 @@ import { cn } from "@/lib/utils";
 import type { ProviderRow, SettingsFormValues } from "../lib/form-values";
 import { SectionCard } from "./section-card";
 
-const tx = t.settings.providers;
 
 interface ProviderSwitchProps {
   row: ProviderRow;
@@ -22,6 +21,7 @@ function ProviderSwitch({ row, index, control }: ProviderSwitchProps) {
   const id = useId();
   const image = row.type === "image";
   const Icon = image ? ImageIcon : Film;
+  const tx = t.settings.providers;
   return (
     <Controller
       control={control}
@@ -60,6 +60,7 @@ interface ProvidersCardProps {
 }
 
 export function ProvidersCard({ rows, control, defaults }: ProvidersCardProps) {
+  const tx = t.settings.providers;
   const defaultName = rows.find((r) => r.name === defaults?.provider)?.displayName ?? defaults?.provider;
   return (
     <SectionCard icon={Boxes} title={tx.title} description={tx.description} className="lg:col-span-2">

@@ -16,10 +16,10 @@ import { SecretField } from "./secret-field";
 import { SectionCard } from "./section-card";
 import { TextField } from "./text-field";
 
-const tx = t.settings;
-const messageOf = (err: unknown) => (err instanceof Error && err.message) || tx.saveFailed;
+const messageOf = (err: unknown) => (err instanceof Error && err.message) || t.settings.saveFailed;
 
 export function SettingsForm({ settings }: { settings: Settings }) {
+  const tx = t.settings;
   // What the form was last filled from: the masks it may send back and the records it edits.
   const stored = useRef(settings);
   const resolver = useCallback<Resolver<SettingsFormValues>>(

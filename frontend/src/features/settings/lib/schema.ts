@@ -2,7 +2,6 @@ import * as z from "zod/v4/mini";
 import { t } from "@/i18n";
 import { type SecretField, type SettingsFormValues } from "./form-values";
 
-const e = t.settings.errors;
 const INT_MAX = 2147483647;
 
 /**
@@ -23,16 +22,17 @@ const wholeNumber = (min: number, max: number) => (v: string) => {
   return n >= min && n <= max;
 };
 
-const folder = z.string().check(
-  z.refine((v) => v.trim() !== "", e.folderEmpty),
-  z.refine((v) => !v.includes("\u0000"), e.folderNul),
-);
-
 /**
  * The rules a settings form must pass before it is sent. `stored` holds the masked keys as the
  * program showed them: sending one back unchanged keeps the stored key.
  */
 export function settingsSchema(stored: Pick<SettingsFormValues, SecretField>) {
+  // Built on each check, so the messages are in the language shown at that moment.
+  const e = t.settings.errors;
+  const folder = z.string().check(
+    z.refine((v) => v.trim() !== "", e.folderEmpty),
+    z.refine((v) => !v.includes("\u0000"), e.folderNul),
+  );
   const secret = (field: SecretField) =>
     z.string().check(
       z.refine((v) => v === stored[field] || !BAD_KEY_CHARS.test(v), e.keyChars),

@@ -24,6 +24,7 @@ import { Progress } from "@/components/ui/progress";
 import { Spin } from "@/components/ui/spin";
 import { t } from "@/i18n";
 import type { Task } from "@/lib/types";
+import { useLanguage } from "@/stores/language";
 import { useTaskActions } from "../hooks/use-task-actions";
 import { makeSimilarHref } from "../lib/make-similar";
 import { relativeTime } from "../lib/relative-time";
@@ -46,6 +47,7 @@ import { TaskPreview } from "./task-preview";
 
 /** One task of the list; drawn again only when its own record changes. */
 export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
+  useLanguage();
   const navigate = useNavigate();
   const [playing, setPlaying] = useState(false);
   const play = useCallback(() => setPlaying(true), []);
@@ -76,7 +78,7 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
 
         <div className="flex min-w-0 flex-1 flex-col gap-2">
           <div className="flex items-start gap-2">
-            <p className="line-clamp-2 flex-1 text-sm leading-snug font-medium break-all sm:break-normal">
+            <p className="line-clamp-2 flex-1 text-sm leading-snug font-medium wrap-anywhere">
               {text(task.prompt)}
             </p>
             <StatusBadge status={task.status} className="mt-px" />
@@ -161,6 +163,7 @@ export function sameForActions(a: { task: Task }, b: { task: Task }) {
 const stop = (event: MouseEvent) => event.stopPropagation();
 
 const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
+  useLanguage();
   const navigate = useNavigate();
   const actions = useTaskActions("list");
   const [confirming, setConfirming] = useState<"delete" | "cancel" | null>(

@@ -5,14 +5,7 @@ import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { PAGE_SIZES, STATUS_FILTERS, type StatusFilter } from "../hooks/use-task-list";
 
-const FILTER_LABELS: Record<StatusFilter, string> = {
-  all: t.tasks.allStatuses,
-  pending: t.tasks.status.pending,
-  processing: t.tasks.status.processing,
-  completed: t.tasks.status.completed,
-  failed: t.tasks.status.failed,
-  cancelled: t.tasks.status.cancelled,
-};
+const filterLabel = (status: StatusFilter) => (status === "all" ? t.tasks.allStatuses : t.tasks.status[status]);
 
 interface ToolbarProps {
   status: StatusFilter;
@@ -43,7 +36,7 @@ export function TaskListToolbar(props: ToolbarProps) {
           </option>
           {STATUS_FILTERS.map((value) => (
             <option key={value} value={value}>
-              {FILTER_LABELS[value]}
+              {filterLabel(value)}
             </option>
           ))}
         </NativeSelect>
