@@ -40,6 +40,7 @@ import {
   text,
 } from "../lib/task-view";
 import { IconAction } from "./icon-action";
+import { EstimateLine } from "./estimate-line";
 import { ConfirmDialog, VideoDialog } from "./lazy-dialogs";
 import { StatusBadge } from "./status-badge";
 import { TaskPreview } from "./task-preview";
@@ -85,9 +86,14 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
           {status.inFlight && (
             <div className="space-y-1">
               <Progress value={progress} className="h-1" />
-              <p className="text-[11px] text-muted-foreground tabular-nums">
-                {t.tasks.progressDone(progress)}
-              </p>
+              <div className="flex flex-wrap items-center justify-between gap-x-3 text-[11px] text-muted-foreground tabular-nums">
+                <span>{t.tasks.progressDone(progress)}</span>
+                <EstimateLine
+                  provider={task.provider}
+                  model={task.model}
+                  createdAt={task.createdAt}
+                />
+              </div>
             </div>
           )}
           {status.key === "failed" && task.errorMessage && (
