@@ -350,11 +350,15 @@ Result<TaskReportPage> TaskRepository::ReportPage(std::string_view apiKey,
     f.add("t.api_key = ?", apiKey);
     if (!filter.providerName.empty())
         f.add(providerNameCondition, filter.providerName);
+    // The unary + keeps the status index out: walking the key's tasks newest first from the
+    // cursor (idx_tasks_api_key_created_at) reads each row once over the whole report, where
+    // the status index would sort every remaining match again for each page.
     if (!filter.status.empty())
-        f.add("t.status = ?", filter.status);
+        f.add("+t.status = ?", filter.status);
     std::string sql = fmt::format("SELECT {} FROM {}{}", reportColumns, from, f.where);
+    // Spelled out rather than as a row value, so that the created_at range reaches the index.
     if (after)
-        sql += " AND (t.created_at, t.id) < (?, ?)";
+        sql += " AND t.created_at <= ? AND (t.created_at < ? OR t.id < ?)";
     sql += " ORDER BY t.created_at DESC, t.id DESC LIMIT ?";
     auto st = conn.prepare(sql);
     if (!st)
@@ -362,8 +366,10 @@ Result<TaskReportPage> TaskRepository::ReportPage(std::string_view apiKey,
     f.bindTo(*st);
     int next = int(f.args.size()) + 1;
     if (after) {
-        st->bindText(next, after->createdAt).bindText(next + 1, after->id);
-        next += 2;
+        st->bindText(next, after->createdAt)
+            .bindText(next + 1, after->createdAt)
+            .bindText(next + 2, after->id);
+        next += 3;
     }
     st->bindInt(next, limit);
 
