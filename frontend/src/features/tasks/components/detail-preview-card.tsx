@@ -52,7 +52,7 @@ export function DetailPreviewCard({ task }: { task: Task }) {
                   <p className="text-sm font-medium text-foreground">{t.tasks.generating}</p>
                   <Progress value={progress} className="h-1.5" />
                   <p className="text-xs tabular-nums">{progress}%</p>
-                  <EstimateLine provider={task.provider} model={task.model} createdAt={task.createdAt} className="text-xs" />
+                  <EstimateLine provider={task.provider?.name} model={task.model?.name} createdAt={task.createdAt} className="text-xs" />
                 </div>
               ) : (
                 <p className="text-sm">{t.tasks.noVideo}</p>

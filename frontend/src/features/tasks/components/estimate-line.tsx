@@ -6,23 +6,19 @@ import { useEstimate } from "../api/get-estimates";
 import { useMinuteNow } from "../hooks/use-minute-now";
 import { remainingText } from "../lib/remaining";
 
-/** The remaining-time words of an in-flight task, or undefined when there is no estimate. */
-export function useRemainingText(task: Pick<Task, "provider" | "model" | "createdAt">) {
-  const median = useEstimate(task.provider?.name, task.model?.name);
-  const now = useMinuteNow();
-  return remainingText(median, task.createdAt, now);
-}
-
 interface EstimateLineProps {
-  provider?: Task["provider"];
-  model?: Task["model"];
-  createdAt: string;
+  /** Names, not the records: a live update brings new record objects with the same names. */
+  provider?: string;
+  model?: string;
+  createdAt: Task["createdAt"];
   className?: string;
 }
 
 /** Redrawn by the minute clock and the estimates only, not by each progress update of the task. */
 export const EstimateLine = memo(function EstimateLine({ provider, model, createdAt, className }: EstimateLineProps) {
-  const text = useRemainingText({ provider, model, createdAt });
+  const median = useEstimate(provider, model);
+  const now = useMinuteNow();
+  const text = remainingText(median, createdAt, now);
   if (!text) return null;
   return (
     <span data-testid="estimate" className={cn("inline-flex items-center gap-1 text-gold-400", className)}>

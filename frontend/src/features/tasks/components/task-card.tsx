@@ -89,8 +89,8 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
               <div className="flex flex-wrap items-center justify-between gap-x-3 text-[11px] text-muted-foreground tabular-nums">
                 <span>{t.tasks.progressDone(progress)}</span>
                 <EstimateLine
-                  provider={task.provider}
-                  model={task.model}
+                  provider={task.provider?.name}
+                  model={task.model?.name}
                   createdAt={task.createdAt}
                 />
               </div>
