@@ -87,6 +87,10 @@ Router::Router(RouteHandlers h, std::string videoDir, std::string imageDir,
     add("POST", "/api/tasks/batch", Kind::Handler, std::move(h.submitBatch), kRemote);
     add("GET", "/api/tasks", Kind::Handler, std::move(h.listTasks));
     add("DELETE", "/api/tasks", Kind::Handler, std::move(h.deleteAllTasks));
+    // Before the ":id" routes, which would take "export.csv" for a task id.
+    add("GET", "/api/tasks/export.csv", Kind::Handler, h.exportTasks);
+    add("POST", "/api/tasks/export.csv", Kind::Handler, std::move(h.exportTasks));
+    add("GET", "/api/estimates", Kind::Handler, std::move(h.estimates));
     add("GET", "/api/tasks/:id", Kind::Handler, std::move(h.getTask));
     add("DELETE", "/api/tasks/:id", Kind::Handler, std::move(h.deleteTask));
     add("POST", "/api/tasks/:id/poll", Kind::Handler, std::move(h.triggerPoll), kRemote);

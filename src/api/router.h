@@ -33,6 +33,8 @@ struct RouteHandlers {
     Handler triggerDownload;
     Handler listProviders;
     Handler getProvidersConfig;
+    Handler exportTasks;
+    Handler estimates;
     // StatsHandler
     Handler stats;
     // SettingsHandler

@@ -45,6 +45,8 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
     h.triggerDownload = route(tasks, &TaskHandler::TriggerDownload);
     h.listProviders = route(tasks, &TaskHandler::ListProviders);
     h.getProvidersConfig = route(tasks, &TaskHandler::GetProvidersConfig);
+    h.exportTasks = route(tasks, &TaskHandler::Export);
+    h.estimates = route(tasks, &TaskHandler::Estimates);
     h.stats = route(api.statsHandler, &StatsHandler::Get);
     const auto& settings = api.settingsHandler;
     h.getSettings = route(settings, &SettingsHandler::Get);

@@ -116,6 +116,8 @@ constexpr IndexDef taskIndexes[] = {
     {"idx_tasks_api_key_provider_created_at", "api_key, provider_id, created_at"},
     // For the periodic search of in-flight tasks that have gone silent.
     {"idx_tasks_status_updated_at", "status, updated_at"},
+    // For the time estimates: one key's last completions of one model.
+    {"idx_tasks_api_key_model_completed", "api_key, model_id, status, completed_at"},
 };
 
 constexpr ColumnDef taskLogColumns[] = {

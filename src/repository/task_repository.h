@@ -6,6 +6,7 @@
 #include "model/task_log.h"
 #include "repository/stats.h"
 #include "support/error.h"
+#include "support/time_text.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +42,45 @@ struct TaskPage {
     std::optional<TaskCursor> Next;
 };
 
+// One task as the CSV report shows it.
+struct TaskReportRow {
+    std::string ID;
+    std::string Prompt;
+    std::string Status;
+    std::optional<std::string> ExternalTaskID;
+    std::optional<std::string> LocalVideoPath;
+    std::optional<std::string> ErrorMessage;
+    Timestamp CreatedAt;
+    std::optional<Timestamp> CompletedAt;
+};
+
+// The filters of List that a report takes.
+struct TaskReportFilter {
+    std::string_view providerName;
+    std::string_view status;
+    std::string_view search;
+};
+
+// Where a report page ended: the created_at text and the id of its last row.
+struct TaskReportCursor {
+    std::string createdAt;
+    std::string id;
+};
+
+struct TaskReportPage {
+    std::vector<TaskReportRow> Rows;
+    // Absent after the last page.
+    std::optional<TaskReportCursor> Next;
+};
+
+// How long the last completed tasks of one model took from creation to completion.
+struct CompletionDurations {
+    std::string Provider;
+    std::string Model;
+    // Newest completion first.
+    std::vector<double> Seconds;
+};
+
 // Conditions a guarded update puts on the row; each applies only when given.
 struct TaskGuard {
     // The row's status is one of these.
@@ -71,6 +111,20 @@ public:
     Result<TaskList> List(std::string_view apiKey, std::string_view providerName,
                           std::string_view status, int limit, int offset,
                           std::string_view search = {});
+    // The key's tasks meeting `filter` as List finds them, newest first, the page after `after`
+    // (the first when absent). Each page is its own statement, so a long report never holds the
+    // database between pages.
+    Result<TaskReportPage> ReportPage(std::string_view apiKey, const TaskReportFilter& filter,
+                                      const std::optional<TaskReportCursor>& after, int limit);
+    // The key's tasks among `ids` (at most kMaxReportIds), in no particular order; unknown ids
+    // and other keys' tasks are left out.
+    Result<std::vector<TaskReportRow>> ReportRows(std::string_view apiKey,
+                                                  const std::vector<std::string>& ids);
+    static constexpr std::size_t kMaxReportIds = 500;
+    // For every model of the catalogue: the durations of the key's last `perModel` completed
+    // tasks of it.
+    Result<std::vector<CompletionDurations>> GetCompletionDurations(std::string_view apiKey,
+                                                                    int perModel);
     // Submitted or processing tasks with an external id, of every key: never polled first, then the
     // longest waiting. Provider filled.
     Result<std::vector<model::Task>> GetPendingTasks(int limit);
@@ -107,6 +161,8 @@ public:
 private:
     // Whether the prompt search index exists (an SQLite without FTS5 trigram has none).
     Result<bool> searchIndexed(database::Connection& conn);
+    // Whether a search for `search` goes through the index.
+    Result<bool> useSearchIndex(database::Connection& conn, std::string_view search);
 
     std::shared_ptr<database::Database> db_;
     // -1 until first asked.

@@ -183,6 +183,15 @@ Result<ListResult> TaskService::List(std::stop_token, std::string_view apiKey,
     return ListResult{std::move(page->Tasks), page->Total, query.Limit, query.Offset};
 }
 
+Result<std::string> TaskService::Report(std::stop_token token, std::string_view apiKey,
+                                        const ReportQuery& query) {
+    return BuildTaskReport(*taskRepo_, std::move(token), apiKey, query);
+}
+
+Result<std::vector<Estimate>> TaskService::Estimates(std::stop_token, std::string_view apiKey) {
+    return ComputeEstimates(*taskRepo_, apiKey);
+}
+
 Status TaskService::TriggerPoll(std::stop_token, std::string_view apiKey, std::string_view taskId) {
     auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
     if (!task)

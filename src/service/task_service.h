@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/task.h"
+#include "service/estimates.h"
+#include "service/task_report.h"
 #include "support/error.h"
 
 #include <boost/json/object.hpp>
@@ -106,6 +108,11 @@ public:
                                 std::string_view taskId);
     Status Delete(std::stop_token token, std::string_view apiKey, std::string_view taskId);
     Result<int64_t> DeleteAll(std::stop_token token, std::string_view apiKey);
+    // The key's tasks as a CSV report (BuildTaskReport).
+    Result<std::string> Report(std::stop_token token, std::string_view apiKey,
+                               const ReportQuery& query);
+    // The completion time estimates of the key's tasks (ComputeEstimates).
+    Result<std::vector<Estimate>> Estimates(std::stop_token token, std::string_view apiKey);
 
 private:
     std::shared_ptr<repository::TaskRepository> taskRepo_;

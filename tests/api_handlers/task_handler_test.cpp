@@ -13,6 +13,7 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <regex>
 #include <stop_token>
 
 using namespace reelvane;
@@ -314,6 +315,81 @@ TEST_F(TaskRoutes, ListSearchesThePromptAndRefusesOverlongTerms) {
             EXPECT_EQ(bodyJson(res).at("total").as_int64(), c.total) << c.query;
         else
             EXPECT_EQ(bodyJson(res).at("error").as_string(), "搜索关键词过长，最多 500 个字符");
+    }
+}
+
+TEST_F(TaskRoutes, ExportOffersTheReportForTheFilterOrTheIds) {
+    start();
+    const std::string first = submit(kSora2m, kKeyA);
+    const std::string other = submit(
+        R"({"provider":"sora2m","model":"sora-2","prompt":"=小狗, \"跑\"","duration":10,"aspectRatio":"16:9"})",
+        kKeyA);
+    submit(kSora2m, kKeyB);
+    const std::string header =
+        "\xEF\xBB\xBF提示词,状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n";
+    auto lineCount = [](const std::string& body) {
+        return std::count(body.begin(), body.end(), '\n') - 1;
+    };
+    auto headerOf = [](const api::Response& res, std::string_view name) {
+        for (const auto& [k, v] : res.headers)
+            if (k == name)
+                return v;
+        return std::string();
+    };
+
+    const struct {
+        std::string method, query, body;
+        int status;
+        long rows;
+        std::string firstId;
+    } cases[] = {
+        {"GET", "", "", 200, 2, other},
+        {"GET", "q=%E5%B0%8F%E7%8C%AB", "", 200, 1, first},
+        {"GET", "status=failed", "", 200, 0, ""},
+        {"GET", "ids=" + first + "," + other, "", 200, 2, first},
+        {"POST", "", R"({"ids":[")" + other + R"(","nope"]})", 200, 1, other},
+        {"GET", "q=" + std::string(501, 'a'), "", 400, 0, ""},
+        {"GET", "limit=x", "", 400, 0, ""},
+        {"GET", "ids=", "", 400, 0, ""},
+        {"POST", "", R"({"ids":"x"})", 400, 0, ""},
+        {"POST", "", R"({"ids":[1]})", 400, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.query.substr(0, 40) + " " + c.body);
+        auto req = makeRequest(c.body, kKeyA, {}, c.query);
+        req.method = c.method;
+        const auto res = tasks_->Export(req);
+        ASSERT_EQ(res.status, c.status) << res.body;
+        if (c.status != 200)
+            continue;
+        EXPECT_EQ(headerOf(res, "Content-Type"), "text/csv; charset=utf-8");
+        EXPECT_TRUE(
+            std::regex_match(headerOf(res, "Content-Disposition"),
+                             std::regex(R"(attachment; filename="tasks-\d{8}-\d{6}\.csv")")));
+        ASSERT_TRUE(res.body.starts_with(header)) << res.body.substr(0, 80);
+        EXPECT_EQ(lineCount(res.body), c.rows);
+        if (!c.firstId.empty()) {
+            EXPECT_NE(res.body.find(c.firstId), std::string::npos);
+        }
+        if (c.rows > 0 && c.firstId == other) {
+            EXPECT_TRUE(
+                res.body.substr(header.size()).starts_with("\"'=小狗, \"\"跑\"\"\",已提交,"))
+                << res.body;
+        }
+    }
+}
+
+TEST_F(TaskRoutes, EstimatesListTheCatalogueModels) {
+    start();
+    auto req = makeRequest({}, kKeyA);
+    const auto res = tasks_->Estimates(req);
+    ASSERT_EQ(res.status, 200);
+    const auto body = bodyJson(res);
+    const auto& list = body.at("estimates").as_array();
+    EXPECT_FALSE(list.empty());
+    for (const auto& e : list) {
+        EXPECT_EQ(e.at("samples").as_int64(), 0);
+        EXPECT_FALSE(e.as_object().contains("medianSeconds"));
     }
 }
 

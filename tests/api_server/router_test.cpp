@@ -38,6 +38,10 @@ TEST_F(RouterTest, RouteTable) {
         {"GET", "/api/stats", 200, "stats"},
         {"GET", "/api/providers", 200, "listProviders"},
         {"GET", "/api/providers/config", 200, "getProvidersConfig"},
+        // Not a lookup of the task "export.csv".
+        {"GET", "/api/tasks/export.csv?status=failed", 200, "exportTasks"},
+        {"POST", "/api/tasks/export.csv", 200, "exportTasks"},
+        {"GET", "/api/estimates", 200, "estimates"},
         {"POST", "/api/images/upload", 200, "uploadImage"},
         {"POST", "/api/images/rehost", 200, "rehostImage"},
         {"GET", "/settings", 200, "getSettings"},

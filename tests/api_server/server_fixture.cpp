@@ -79,6 +79,8 @@ void ServerFixture::startServer(const std::function<void(api::RouteHandlers&)>& 
     h.triggerDownload = answering("triggerDownload");
     h.listProviders = answering("listProviders");
     h.getProvidersConfig = answering("getProvidersConfig");
+    h.exportTasks = answering("exportTasks");
+    h.estimates = answering("estimates");
     h.stats = answering("stats");
     h.getSettings = answering("getSettings");
     h.saveSettings = answering("saveSettings");

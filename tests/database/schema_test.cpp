@@ -136,7 +136,9 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
                                    "api_key,provider_id,created_at"}));
     EXPECT_TRUE(
         hasIndex(indexes, {"idx_tasks_status_updated_at", "tasks", "0", "status,updated_at"}));
-    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 4);
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_model_completed", "tasks", "0",
+                                   "api_key,model_id,status,completed_at"}));
+    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 5);
 
     // table|from|to table|to column|on delete
     const auto fks = [&](std::string_view table) {

@@ -311,8 +311,9 @@ TEST_F(TaskSearch, CommonWordPagesMatchTheTimeOrder) {
                 first, first + std::min(limit, int(newestFirst.end() - first)));
             EXPECT_EQ(got, want) << "offset " << offset << " limit " << limit
                                  << (otherKey ? " with another key" : "");
-            if (!page->Tasks.empty())
+            if (!page->Tasks.empty()) {
                 EXPECT_TRUE(page->Tasks.front().Provider && page->Tasks.front().Model);
+            }
         }
     }
 }

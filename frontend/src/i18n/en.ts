@@ -497,4 +497,23 @@ export const en: Messages = {
     promptRequired: "The prompt cannot be empty",
     saved: "Saved",
   },
+  taskSearch: {
+    label: "Search prompts",
+    placeholder: "Search prompts...",
+    clear: "Clear search",
+    noMatch: (term: string) => `No task has a prompt containing "${term}"`,
+    showAll: "Show all tasks",
+  },
+  export: {
+    button: "Export CSV",
+    done: (name: string) => `Exported ${name}`,
+    failed: "Export failed",
+  },
+  estimate: {
+    remaining: (distance: string) => `About ${distance} left`,
+    underMinute: "Less than a minute left",
+    soon: "Almost done",
+    overdue: "Taking longer than expected",
+    label: "Time left",
+  },
 };

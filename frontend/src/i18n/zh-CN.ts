@@ -486,6 +486,25 @@ export const zhCN = {
     promptRequired: "提示词不能为空",
     saved: "已保存",
   },
+  taskSearch: {
+    label: "搜索提示词",
+    placeholder: "搜索提示词...",
+    clear: "清除搜索",
+    noMatch: (term: string) => `没有找到提示词包含“${term}”的任务`,
+    showAll: "显示全部任务",
+  },
+  export: {
+    button: "导出 CSV",
+    done: (name: string) => `已导出 ${name}`,
+    failed: "导出失败",
+  },
+  estimate: {
+    remaining: (distance: string) => `预计还需 约 ${distance}`,
+    underMinute: "预计还需 不到 1 分钟",
+    soon: "即将完成",
+    overdue: "已超出预计时间",
+    label: "预计剩余",
+  },
 } as const;
 
 type Widen<T> = T extends string

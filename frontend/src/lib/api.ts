@@ -4,6 +4,7 @@ import type {
   BatchSubmitResult,
   CreateTaskRequest,
   Defaults,
+  Estimate,
   ImageUpload,
   ListResult,
   MessageBody,
@@ -67,8 +68,11 @@ export const api = {
   submitBatch: (reqs: CreateTaskRequest[]) => request<BatchSubmitResult>("/api/tasks/batch", json(reqs)),
   getTasks: (q: TaskQuery = {}) =>
     request<ListResult>(
-      `/api/tasks${query({ provider: q.provider, status: q.status, limit: q.limit, offset: q.offset })}`,
+      `/api/tasks${query({ provider: q.provider, status: q.status, q: q.q, limit: q.limit, offset: q.offset })}`,
     ),
+  getEstimates: async () => (await request<{ estimates: Estimate[] | null }>("/api/estimates")).estimates ?? [],
+  /** The CSV report of the given tasks, in their order. */
+  exportTasksByIds: (ids: string[]) => downloadReport(`${API_BASE}/api/tasks/export.csv`, json({ ids })),
   getTask: (id: string) => request<Task>(`/api/tasks/${id}`),
   triggerPoll: (id: string) => request<MessageBody>(`/api/tasks/${id}/poll`, { method: "POST" }),
   triggerDownload: (id: string) => request<MessageBody>(`/api/tasks/${id}/download`, { method: "POST" }),
@@ -89,6 +93,35 @@ export const api = {
 };
 
 export type Api = typeof api;
+
+/**
+ * The address of the CSV report of the tasks the filter finds. It carries the access key, so a
+ * plain link downloads it: the file goes straight to disk however many tasks it holds.
+ */
+export function exportTasksUrl(filter: { status?: string; q?: string }): string {
+  return `${API_BASE}/api/tasks/export.csv${query({ status: filter.status, q: filter.q, api_key: readStoredApiKey() })}`;
+}
+
+/** A report fetched with the key in its header, handed to the browser as a file download. */
+async function downloadReport(url: string, init: RequestInit): Promise<string> {
+  const apiKey = readStoredApiKey();
+  const headers: Record<string, string> = { "Content-Type": "application/json" };
+  if (apiKey) headers["X-API-Key"] = apiKey;
+  const res = await fetch(url, { ...init, headers });
+  if (!res.ok) {
+    throw new Error(await errorText(res, t.api.requestFailed, `${t.api.httpPrefix}${res.status}`));
+  }
+  const name = /filename="([^"]+)"/.exec(res.headers.get("Content-Disposition") ?? "")?.[1] ?? "tasks.csv";
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(await res.blob());
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The click has handed the file over; the address can go once the browser has read it.
+  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+  return name;
+}
 
 /** Where a task's video plays from: the local copy once downloaded, else the remote address. */
 export function getVideoUrl(task: Pick<Task, "localVideoPath" | "downloadStatus" | "videoUrl">) {

@@ -23,3 +23,7 @@ export const providerKeys = {
   all: ["providers"] as const,
   config: () => [...providerKeys.all, "config"] as const,
 };
+
+export const estimateKeys = {
+  all: ["estimates"] as const,
+};

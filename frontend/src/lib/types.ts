@@ -102,8 +102,19 @@ export interface BatchSubmitResult {
 export interface TaskQuery {
   provider?: string;
   status?: string;
+  /** Text the prompt must hold. */
+  q?: string;
   limit?: number;
   offset?: number;
+}
+
+/** How long a task of one provider and model takes from submission to completion. */
+export interface Estimate {
+  provider: string;
+  model: string;
+  samples: number;
+  /** Absent until enough tasks have completed. */
+  medianSeconds?: number;
 }
 
 export interface ListResult {

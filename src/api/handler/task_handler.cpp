@@ -2,13 +2,18 @@
 
 #include "api/binding/create_task.h"
 #include "api/binding/list_query.h"
+#include "api/binding/report_query.h"
 #include "config/config_json.h"
 #include "config/config_store.h"
 #include "model/json_form.h"
 #include "provider/registry.h"
+#include "service/report_csv.h"
 #include "service/task_service.h"
 
 #include <boost/json.hpp>
+#include <fmt/format.h>
+
+#include <chrono>
 
 namespace reelvane::api::handler {
 
@@ -22,6 +27,16 @@ constexpr std::string_view MsgTaskDeleted = "任务已删除";
 constexpr std::string_view MsgAllDeleted = "已删除所有任务";
 constexpr std::string_view MsgPollTriggered = "已触发轮询";
 constexpr std::string_view MsgDownloadTriggered = "已触发下载";
+
+// "tasks-20260110-153000.csv", local time.
+std::string reportFileName() {
+    const std::string local = service::report_csv::localTime(nowUtc());
+    std::string stamp;
+    for (const char c : local)
+        if (c >= '0' && c <= '9')
+            stamp += c;
+    return fmt::format("tasks-{}-{}.csv", stamp.substr(0, 8), stamp.substr(8));
+}
 
 } // namespace
 
@@ -110,6 +125,27 @@ Response TaskHandler::GetProvidersConfig(Request&) {
             if (entry.Enabled)
                 providers.emplace(name, config::toJson(entry));
     return Response::json(200, json::object{{"providers", std::move(providers)}});
+}
+
+Response TaskHandler::Export(Request& req) {
+    auto query = binding::bindReportQuery(req);
+    if (!query)
+        return Response::error(400, query.error().text);
+    auto csv = taskService_->Report(req.token, req.apiKey, *query);
+    if (!csv)
+        return Response::error(500, csv.error().text);
+    Response res = Response::text(200, std::move(*csv), "text/csv; charset=utf-8");
+    res.setHeader("Content-Disposition",
+                  fmt::format("attachment; filename=\"{}\"", reportFileName()));
+    res.setHeader("Cache-Control", "no-store");
+    return res;
+}
+
+Response TaskHandler::Estimates(Request& req) {
+    auto estimates = taskService_->Estimates(req.token, req.apiKey);
+    if (!estimates)
+        return Response::error(500, estimates.error().text);
+    return Response::json(200, service::toJson(*estimates));
 }
 
 std::shared_ptr<TaskHandler> NewTaskHandler(std::shared_ptr<service::TaskService> taskService,

@@ -34,6 +34,11 @@ public:
     Response TriggerDownload(Request& req);
     Response ListProviders(Request& req);
     Response GetProvidersConfig(Request& req);
+    // GET (filters or ?ids=) and POST ({"ids":[...]}) /api/tasks/export.csv: the CSV report,
+    // offered as a download.
+    Response Export(Request& req);
+    // GET /api/estimates
+    Response Estimates(Request& req);
 
 private:
     std::shared_ptr<service::TaskService> taskService_;

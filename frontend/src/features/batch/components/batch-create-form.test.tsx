@@ -85,4 +85,24 @@ describe("BatchCreateForm", () => {
     expect(screen.getAllByRole("button", { name: "编辑" }).every((b) => b.hasAttribute("disabled"))).toBe(true);
     await screen.findByText("tasks page", {}, { timeout: 3500 });
   }, 30000);
+
+  it("offers the report of the submitted tasks, in table order, once a submission has created some", async () => {
+    vi.spyOn(api, "submitBatch").mockResolvedValueOnce({
+      total: 3,
+      successCount: 2,
+      failedCount: 1,
+      results: [{ success: true, taskId: "t-1" }, { success: false, error: "网关拒绝" }, { success: true, taskId: "t-3" }],
+    });
+    const exportByIds = vi.spyOn(api, "exportTasksByIds").mockResolvedValue("tasks-20260110-160000.csv");
+    renderForm();
+    for (const prompt of ["一", "二", "三"]) await addRow(prompt);
+    expect(screen.queryByRole("button", { name: "导出 CSV" })).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "批量提交 (3)" }));
+    fireEvent.click(await screen.findByRole("button", { name: "导出 CSV" }));
+    await waitFor(() => expect(exportByIds).toHaveBeenCalledWith(["t-1", "t-3"]));
+
+    fireEvent.click(screen.getByRole("button", { name: "清空" }));
+    expect(screen.queryByRole("button", { name: "导出 CSV" })).toBeNull();
+  }, 30000);
 });

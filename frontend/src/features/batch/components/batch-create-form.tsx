@@ -6,6 +6,7 @@ import { useBatch } from "../hooks/use-batch";
 import { countRows, type BatchRow } from "../lib/row";
 import { DefaultsCard } from "./defaults-card";
 import { ImportCards } from "./import-cards";
+import { ExportReportButton } from "./export-report-button";
 import { EditDialog } from "./lazy-edit-dialog";
 import { ProgressCard } from "./progress-card";
 import { TaskTableCard } from "./task-table-card";
@@ -32,7 +33,8 @@ export function BatchCreateForm() {
         onImage={batch.attachOne}
       />
       {batch.busy && <ProgressCard progress={batch.progress} />}
-      <div className="flex justify-end">
+      <div className="flex flex-wrap justify-end gap-3">
+        {batch.taskIds.length > 0 && !batch.busy && <ExportReportButton taskIds={batch.taskIds} />}
         <Button size="lg" disabled={batch.busy || pending === 0} onClick={() => void batch.submit()}>
           {batch.busy ? <Loader2 className="animate-spin" /> : <Send />}
           {batch.busy ? t.batch.submitting : t.batch.submit(pending)}

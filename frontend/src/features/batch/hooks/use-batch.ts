@@ -39,6 +39,8 @@ export function useBatch() {
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const [progress, setProgress] = useState<BatchProgress>(IDLE);
+  // Every task this table has created, for the report; a retry adds its new tasks to the first ones.
+  const [taskIds, setTaskIds] = useState<string[]>([]);
   const moveTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
 
   const update = useCallback((change: (rows: BatchRow[]) => BatchRow[]) => {
@@ -142,6 +144,7 @@ export function useBatch() {
     rowsRef.current.forEach(release);
     update(() => []);
     setProgress(IDLE);
+    setTaskIds([]);
   }, [update]);
 
   /** Uploads the rows' images at once; answers how many failed. */
@@ -193,6 +196,8 @@ export function useBatch() {
         }
       });
       patch(new Set(byId.keys()), (r) => ({ ...r, ...byId.get(r._id) }));
+      const created = outcomes.flatMap((o) => ("result" in o && o.result.taskId ? [o.result.taskId] : []));
+      if (created.length > 0) setTaskIds((ids) => [...ids, ...created]);
       const failures = toSend.length - successes + uploadFailures;
       setProgress((p) => ({ ...p, submit: 100, successes, failures }));
 
@@ -260,6 +265,7 @@ export function useBatch() {
     clear,
     submit,
     retryFailed,
+    taskIds,
   };
 }
 

@@ -9,6 +9,7 @@ import type { Task } from "@/lib/types";
 import { copyWithToast } from "../hooks/use-copy";
 import { statusDisplay } from "../lib/status";
 import { canOpenFolder, isDownloaded, taskProgress, text } from "../lib/task-view";
+import { EstimateLine } from "./estimate-line";
 
 export function DetailPreviewCard({ task }: { task: Task }) {
   const src = getVideoUrl(task);
@@ -51,6 +52,7 @@ export function DetailPreviewCard({ task }: { task: Task }) {
                   <p className="text-sm font-medium text-foreground">{t.tasks.generating}</p>
                   <Progress value={progress} className="h-1.5" />
                   <p className="text-xs tabular-nums">{progress}%</p>
+                  <EstimateLine provider={task.provider?.name} model={task.model?.name} createdAt={task.createdAt} className="text-xs" />
                 </div>
               ) : (
                 <p className="text-sm">{t.tasks.noVideo}</p>

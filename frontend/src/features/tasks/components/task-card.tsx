@@ -41,6 +41,7 @@ import {
   text,
 } from "../lib/task-view";
 import { IconAction } from "./icon-action";
+import { EstimateLine } from "./estimate-line";
 import { ConfirmDialog, VideoDialog } from "./lazy-dialogs";
 import { StatusBadge } from "./status-badge";
 import { TaskPreview } from "./task-preview";
@@ -87,9 +88,14 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
           {status.inFlight && (
             <div className="space-y-1">
               <Progress value={progress} className="h-1" />
-              <p className="text-[11px] text-muted-foreground tabular-nums">
-                {t.tasks.progressDone(progress)}
-              </p>
+              <div className="flex flex-wrap items-center justify-between gap-x-3 text-[11px] text-muted-foreground tabular-nums">
+                <span>{t.tasks.progressDone(progress)}</span>
+                <EstimateLine
+                  provider={task.provider?.name}
+                  model={task.model?.name}
+                  createdAt={task.createdAt}
+                />
+              </div>
             </div>
           )}
           {status.key === "failed" && task.errorMessage && (

@@ -1,4 +1,4 @@
-import { Plus, Video } from "lucide-react";
+import { AlertCircle, Plus, SearchX, Video } from "lucide-react";
 import { memo, useState } from "react";
 import { Link } from "react-router";
 import { toast } from "sonner";
@@ -8,6 +8,7 @@ import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
 import { useTaskStore } from "@/stores/tasks";
 import { useDeleteAllTasks } from "../api/task-actions";
+import { useSearchTerm } from "../hooks/use-search-term";
 import { useTaskList } from "../hooks/use-task-list";
 import { ConfirmDialog } from "./lazy-dialogs";
 import { TaskCard } from "./task-card";
@@ -31,13 +32,37 @@ function EmptyState() {
   );
 }
 
+function NoMatch({ term, onClear }: { term: string; onClear: () => void }) {
+  return (
+    <Card className="flex flex-col items-center gap-4 px-6 py-16 text-center">
+      <div className="flex size-16 items-center justify-center rounded-2xl border border-gold-400/20 bg-gold-400/10">
+        <SearchX className="size-8 text-gold-400" />
+      </div>
+      <p className="max-w-full text-base font-medium break-all text-muted-foreground">{t.taskSearch.noMatch(term)}</p>
+      <Button variant="outline" onClick={onClear}>
+        {t.taskSearch.showAll}
+      </Button>
+    </Card>
+  );
+}
+
+function LoadError({ message }: { message: string }) {
+  return (
+    <Card role="alert" className="flex items-center gap-3 border-red-500/30 px-5 py-4 text-sm text-red-600 dark:text-red-400">
+      <AlertCircle className="size-4 shrink-0" />
+      <span className="min-w-0 break-all">{message}</span>
+    </Card>
+  );
+}
+
 const TaskRow = memo(function TaskRow({ id }: { id: string }) {
   const task = useTaskStore((s) => s.tasks.get(id));
   return task ? <TaskCard task={task} /> : null;
 });
 
 export function TaskList() {
-  const list = useTaskList();
+  const search = useSearchTerm();
+  const list = useTaskList(search.term);
   const clearAll = useDeleteAllTasks();
   const [confirmClear, setConfirmClear] = useState(false);
 
@@ -53,14 +78,17 @@ export function TaskList() {
     });
 
   let body;
-  if (list.isFirstLoad) {
+  if (list.error && search.term) {
+    // A refused search (too long, say): the server's own words, not the tasks of the last term.
+    body = <LoadError message={list.error.message} />;
+  } else if (list.isFirstLoad) {
     body = (
       <div className="py-20">
         <Spinner />
       </div>
     );
   } else if (list.taskIds.length === 0) {
-    body = <EmptyState />;
+    body = search.term ? <NoMatch term={search.term} onClear={search.clear} /> : <EmptyState />;
   } else {
     body = (
       <>
@@ -85,6 +113,10 @@ export function TaskList() {
   return (
     <section className="space-y-4">
       <TaskListToolbar
+        search={search.input}
+        onSearch={search.setInput}
+        onClearSearch={search.clear}
+        searchTerm={search.term}
         status={list.status}
         onStatus={list.setStatus}
         pageSize={list.pageSize}

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { taskIdsNewestFirst, useTaskStore } from "@/stores/tasks";
 import { useTasksQuery } from "../api/get-tasks";
@@ -11,13 +11,17 @@ export const PAGE_SIZES = [10, 25, 50, 100] as const;
 export const REFRESH_GAP_MS = 1_000;
 
 /** The list's filter, paging and data: each answer replaces the task store, which the list shows. */
-export function useTaskList() {
+export function useTaskList(search = "") {
   const [status, setStatusState] = useState<StatusFilter>("all");
   const [pageSize, setPageSizeState] = useState<number>(25);
-  const [page, setPage] = useState(1);
+  // A new search term starts again at page 1, in the same render that asks for it.
+  const [paging, setPaging] = useState({ search, page: 1 });
+  const page = paging.search === search ? paging.page : 1;
+  const setPage = useCallback((next: number) => setPaging({ search, page: next }), [search]);
 
   const query = useTasksQuery({
     status: status === "all" ? undefined : status,
+    q: search || undefined,
     limit: pageSize,
     offset: (page - 1) * pageSize,
   });
@@ -51,7 +55,7 @@ export function useTaskList() {
   // After deletions the current page may lie past the end.
   useEffect(() => {
     if (data && page > pages) setPage(pages);
-  }, [data, page, pages]);
+  }, [data, page, pages, setPage]);
 
   return {
     taskIds,
@@ -70,6 +74,7 @@ export function useTaskList() {
       setPage(1);
     },
     isFirstLoad: query.isPending,
+    error: query.isError ? query.error : null,
     isFetching,
     refetch,
   };
