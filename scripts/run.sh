@@ -30,8 +30,8 @@ args=()
 if [[ -z "$(setting m_key)" && -z "$(setting z_key)" ]]; then
     args=(--demo)
     echo "No gateway key in $config: starting in demo mode (--demo). The M and Z channels and"
-    echo "the image host are the built-in mock gateway: tasks finish within seconds with a sample"
-    echo "video or image, and nothing is sent to a real service. To leave demo mode, save a key in"
+    echo "the image host are the built-in mock gateway: a task finishes within about 15 s with a"
+    echo "sample video or image, and nothing goes to a real service. To leave demo mode, save a key in"
     echo "the settings page (http://localhost:${port:-8080}/preferences) or in $config,"
     echo "then start again."
 fi

@@ -3,14 +3,15 @@
 namespace reelvane::app {
 
 config::ConfigStore::Override demoOverride(const DemoGateway& gateway) {
-    return [gateway = DemoGateway{gateway.baseUrl, gateway.mBaseUrl, gateway.zBaseUrl,
-                                  gateway.imageHostUrl, gateway.mKey, gateway.zKey,
-                                  nullptr}](config::Config& cfg) {
-        cfg.MKey = gateway.mKey;
-        cfg.ZKey = gateway.zKey;
-        cfg.MBaseURL = gateway.mBaseUrl;
-        cfg.ZBaseURL = gateway.zBaseUrl;
-        cfg.ImageHosting = config::ImageHostingConfig{true, gateway.imageHostUrl};
+    // Only the addresses and keys: the stand-in's lifetime stays with whoever started it.
+    DemoGateway addresses = gateway;
+    addresses.running.reset();
+    return [addresses = std::move(addresses)](config::Config& cfg) {
+        cfg.MKey = addresses.mKey;
+        cfg.ZKey = addresses.zKey;
+        cfg.MBaseURL = addresses.mBaseUrl;
+        cfg.ZBaseURL = addresses.zBaseUrl;
+        cfg.ImageHosting = config::ImageHostingConfig{true, addresses.imageHostUrl};
     };
 }
 
