@@ -22,7 +22,7 @@ constexpr int kWorkers = 5;
 Application::Application() = default;
 Application::~Application() = default;
 
-void Application::Start() {
+void Application::Start(const StartOptions& options) {
     prepareProcess();
     if (auto st = log::init(config::LogPath()); !st)
         fatalError("日志错误", st.error().text);
@@ -36,7 +36,19 @@ void Application::Start() {
                                loaded.error().text));
     if (auto st = loaded->EnsureDirectories(); !st)
         log::warn("创建目录失败", {{"error", st.error()}});
-    auto settings = std::make_shared<config::ConfigStore>(std::move(*loaded));
+    config::ConfigStore::Override runOverride;
+    if (options.demoGateway) {
+        auto gateway = options.demoGateway();
+        if (!gateway)
+            fatalError("演示模式错误",
+                       fmt::format("启动内置模拟网关失败: {}", gateway.error().text));
+        demoGateway_ = gateway->running;
+        runOverride = demoOverride(*gateway);
+        log::info("演示模式：M、Z 渠道和图床使用内置模拟网关，不写入 config.yaml",
+                  {{"address", gateway->baseUrl}});
+    }
+    auto settings =
+        std::make_shared<config::ConfigStore>(std::move(*loaded), std::move(runOverride));
 
     log::info("初始化数据库", {{"path", config::DatabasePath()}});
     auto db = database::InitSQLite();
@@ -74,6 +86,8 @@ void Application::Shutdown(const std::function<void()>& afterBusClosed) {
         reconciler_->Stop();
     if (components_.memQueue)
         components_.memQueue->Stop();
+    // The workers may still have been fetching from it.
+    demoGateway_.reset();
     log::close();
 }
 

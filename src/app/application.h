@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/components.h"
+#include "app/demo_mode.h"
 #include "app/local_api.h"
 #include "app/reconciler.h"
 
@@ -8,6 +9,12 @@
 #include <thread>
 
 namespace reelvane::app {
+
+// What the command line changes about a run.
+struct StartOptions {
+    // Set for a demo run: starts the stand-in gateway that this run's settings point at.
+    DemoGatewayStarter demoGateway;
+};
 
 // Builds every long-lived component once, in a fixed order, and takes them down again. The shell
 // (window or signal wait) runs between Start and Shutdown.
@@ -17,7 +24,7 @@ public:
     ~Application();
 
     // The start sequence. A fatal start error ends the process with exit code 1.
-    void Start();
+    void Start(const StartOptions& options = {});
 
     // The shutdown steps, after the shell has ended; closes the log last. `afterBusClosed` runs
     // once the server has stopped and the bus is closed, before the queue stops.
@@ -34,6 +41,7 @@ private:
     LocalApi api_;
     std::unique_ptr<api::HttpServer> server_;
     bool serverListening_ = false;
+    std::shared_ptr<void> demoGateway_;
 };
 
 } // namespace reelvane::app

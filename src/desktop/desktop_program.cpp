@@ -46,7 +46,8 @@ std::string testScript() {
 
 class DesktopProgram {
 public:
-    explicit DesktopProgram(GtkApplication* gapp) : gapp_(gapp) {}
+    DesktopProgram(GtkApplication* gapp, app::StartOptions options)
+        : gapp_(gapp), options_(std::move(options)) {}
 
     void activate() {
         if (window_) {
@@ -59,7 +60,7 @@ public:
         if (auto script = testScript(); !script.empty())
             window_->runScriptAfterLoad(std::move(script));
 
-        application_.Start();
+        application_.Start(options_);
         const auto& c = application_.components();
         const auto settings = c.settings->snapshot();
         updater_ = updater::New(settings->Update);
@@ -93,6 +94,7 @@ public:
 
 private:
     GtkApplication* gapp_;
+    app::StartOptions options_;
     app::Application application_;
     std::shared_ptr<updater::Updater> updater_;
     std::unique_ptr<App> bridge_;
@@ -106,7 +108,7 @@ gboolean onStopSignal(gpointer data) {
 
 } // namespace
 
-int runDesktopProgram() {
+int runDesktopProgram(const app::StartOptions& options) {
     platform::setErrorDialog(showErrorDialog);
     const std::string id = applicationId(config::GetExeDir());
     GtkApplication* gapp = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -121,7 +123,7 @@ int runDesktopProgram() {
     }
     app::refuseSecondCopy("reelvane");
 
-    DesktopProgram program(gapp);
+    DesktopProgram program(gapp, options);
     g_signal_connect(gapp, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
                          static_cast<DesktopProgram*>(data)->activate();
                      }),

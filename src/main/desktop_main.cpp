@@ -1,12 +1,17 @@
 // reelvane: the desktop program, the same start-up as reelvane-server followed by a window.
+// `--demo` runs it against the bundled mock gateway.
 
 #include "desktop/desktop_program.h"
+#include "main/start_options.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdio>
 
-int main() {
+int main(int argc, char** argv) {
+    const auto options = reelvane::entry::readCommandLine("reelvane", argc, argv);
+    if (!options)
+        return 2;
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fputs("reelvane: 没有可用的图形显示（未设置 DISPLAY 或 WAYLAND_DISPLAY，或无法连接），"
                    "无法打开窗口。\n"
@@ -14,5 +19,5 @@ int main() {
                    stderr);
         return 1;
     }
-    return reelvane::desktop::runDesktopProgram();
+    return reelvane::desktop::runDesktopProgram(reelvane::entry::startOptionsFor(*options));
 }

@@ -3,6 +3,7 @@
 #include "handler_fixture.h"
 
 #include "api/handler/settings_handler.h"
+#include "app/demo_mode.h"
 #include "config/config_store.h"
 #include "config/paths.h"
 #include "support/utf8.h"
@@ -272,6 +273,59 @@ TEST_F(SettingsRoutes, ConcurrentSavesLeaveTheFileAsTheLastPublishedSettings) {
         });
     writers.clear();
     EXPECT_EQ(written(), settings());
+}
+
+// A demo run lays the stand-in gateway over the user's settings: everything that reads the
+// settings sees it, while the page and config.yaml keep the user's own values through saves.
+TEST_F(SettingsRoutes, DemoOverrideIsUsedButNeverShownOrSaved) {
+    start([](config::Config& cfg) {
+        cfg.MKey = kLongKey;
+        cfg.ZKey.clear();
+        cfg.MBaseURL = "https://m.example";
+        cfg.ZBaseURL.clear();
+        cfg.ImageHosting = config::ImageHostingConfig{false, "https://img.example/upload"};
+    });
+    const app::DemoGateway gateway{"http://127.0.0.1:1",
+                                   "http://127.0.0.1:1/m",
+                                   "http://127.0.0.1:1/z",
+                                   "http://127.0.0.1:1/imagehost/upload",
+                                   "demo-m-key",
+                                   "demo-z-key",
+                                   nullptr};
+    auto store =
+        std::make_shared<config::ConfigStore>(*c_.settings->saved(), app::demoOverride(gateway));
+    handler_ = api::handler::NewSettingsHandler(store, {});
+
+    auto expectDemo = [&](const config::Config& cfg) {
+        EXPECT_EQ(cfg.MKey, "demo-m-key");
+        EXPECT_EQ(cfg.ZKey, "demo-z-key");
+        EXPECT_EQ(cfg.MBaseURL, gateway.mBaseUrl);
+        EXPECT_EQ(cfg.ZBaseURL, gateway.zBaseUrl);
+        EXPECT_EQ(cfg.ImageHosting, (config::ImageHostingConfig{true, gateway.imageHostUrl}));
+        EXPECT_TRUE(cfg.IsConfigured());
+    };
+    expectDemo(*store->snapshot());
+    auto shown = get();
+    EXPECT_EQ(shown.at("demo"), true);
+    EXPECT_EQ(shown.at("mKey"), "sk-A****wxyz");
+    EXPECT_EQ(shown.at("zKey"), "");
+
+    ASSERT_EQ(save(R"({"zKey":"sk-user-z-0123456","pollIntervalSec":7})").status, 200);
+    const auto file = readFile(config::ConfigPath());
+    EXPECT_EQ(file.find("127.0.0.1:1"), std::string::npos) << file;
+    EXPECT_EQ(file.find("demo-"), std::string::npos) << file;
+    const auto kept = written();
+    EXPECT_EQ(kept.MKey, kLongKey);
+    EXPECT_EQ(kept.ZKey, "sk-user-z-0123456");
+    EXPECT_EQ(kept.MBaseURL, "https://m.example");
+    EXPECT_EQ(kept.ZBaseURL, "");
+    EXPECT_EQ(kept.ImageHosting, (config::ImageHostingConfig{false, "https://img.example/upload"}));
+    EXPECT_EQ(kept.PollIntervalSec, 7);
+
+    expectDemo(*store->snapshot());
+    EXPECT_EQ(store->snapshot()->PollIntervalSec, 7) << "the saved change is in use too";
+    EXPECT_EQ(store->saved()->ZKey, "sk-user-z-0123456");
+    EXPECT_EQ(get().at("zKey"), "sk-u****3456");
 }
 
 TEST_F(SettingsRoutes, ConfiguredAndDefaults) {

@@ -15,7 +15,8 @@ extern char** environ;
 namespace reelvane::testutil {
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::filesystem::path& workDir, int stdoutFd) {
+                           const std::filesystem::path& workDir, int stdoutFd,
+                           const std::vector<std::string>& args) {
     static int counter = 0;
     const auto tag = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     out_ = std::filesystem::temp_directory_path() / ("reelvane-child-" + tag + ".out");
@@ -46,8 +47,11 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, path.c_str(), &actions, &attr, argv, environ);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)

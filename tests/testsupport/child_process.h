@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace reelvane::testutil {
 
@@ -13,9 +14,10 @@ namespace reelvane::testutil {
 // destruction if still running.
 class ChildProcess {
 public:
-    // `stdoutFd` >= 0 becomes the child's standard output instead of a capture file.
+    // `stdoutFd` >= 0 becomes the child's standard output instead of a capture file. `args` follow
+    // the program's name on its command line.
     ChildProcess(const std::filesystem::path& program, const std::filesystem::path& workDir,
-                 int stdoutFd = -1);
+                 int stdoutFd = -1, const std::vector<std::string>& args = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

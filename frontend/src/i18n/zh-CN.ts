@@ -32,6 +32,8 @@ export const zhCN = {
     tasks: "任务列表",
     officialSite: "官网",
     qrCode: "客服二维码",
+    demo: "演示模式",
+    demoHint: "正在使用内置模拟网关：视频任务约 15 秒后完成并下载示例视频，不会调用真实服务。在设置页保存网关密钥后重新启动即可退出演示模式。",
   },
   mobileNav: { home: "首页", create: "创作", queue: "队列", me: "我的" },
   theme: {

@@ -154,6 +154,8 @@ export interface Settings {
   providers?: Record<string, ProviderConfig> | null;
   header?: HeaderSettings | null;
   defaults?: Defaults | null;
+  /** Only present, and true, while the program runs against its bundled mock gateway. */
+  demo?: boolean;
   [key: string]: unknown;
 }
 

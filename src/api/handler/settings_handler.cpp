@@ -119,7 +119,12 @@ SettingsHandler::SettingsHandler(std::shared_ptr<config::ConfigStore> settings, 
     : settings_(std::move(settings)), reveal_(std::move(reveal)) {}
 
 Response SettingsHandler::Get(Request&) {
-    return Response::json(200, settingsJson(*settings_->snapshot()));
+    // The saved settings: the page edits what config.yaml keeps, never a run's stand-in keys.
+    auto o = settingsJson(*settings_->saved());
+    // The only run override is the demo mode's; the pages show a badge for it.
+    if (settings_->hasRunOverride())
+        o.emplace("demo", true);
+    return Response::json(200, o);
 }
 
 Response SettingsHandler::Save(Request& req) {

@@ -36,6 +36,7 @@ public:
 
     SettingsHandler(std::shared_ptr<config::ConfigStore> settings, RevealFn reveal);
 
+    // The saved settings, plus "demo": true while this run lays the demo gateway over them.
     Response Get(Request& req);
     // Applies the given fields, publishes the new settings, writes config.yaml and creates the
     // data folders. The new settings stay in use even when writing or creating fails.

@@ -49,17 +49,21 @@ function exited(child) {
   });
 }
 
-// Options: mockArgs (extra mock-gateway flags), pollIntervalSec (default 1).
-export async function startProgram({ mockArgs = [], pollIntervalSec = 1 } = {}) {
+// Options: mockArgs (extra mock-gateway flags), pollIntervalSec (default 1), demo (no mock
+// gateway of its own and no keys: the server runs with --demo).
+export async function startProgram({ mockArgs = [], pollIntervalSec = 1, demo = false } = {}) {
   requireBinaries();
   const dir = await mkdtemp(join(tmpdir(), 'reelvane-e2e-'));
   const mockLog = [];
-  const mock = spawn(mockBinary, mockArgs, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let mock = null;
   let mockOut = '';
-  mock.stdout.on('data', (d) => (mockOut += d));
-  mock.stderr.on('data', (d) => mockLog.push(...String(d).split('\n').filter(Boolean)));
-  // The mock prints the settings lines to use, ending with the image host's address.
-  await waitFor(() => /^image_hosting:[\s\S]*url:.*\n/m.test(mockOut), { what: 'the mock gateway' });
+  if (!demo) {
+    mock = spawn(mockBinary, mockArgs, { stdio: ['ignore', 'pipe', 'pipe'] });
+    mock.stdout.on('data', (d) => (mockOut += d));
+    mock.stderr.on('data', (d) => mockLog.push(...String(d).split('\n').filter(Boolean)));
+    // The mock prints the settings lines to use, ending with the image host's address.
+    await waitFor(() => /^image_hosting:[\s\S]*url:.*\n/m.test(mockOut), { what: 'the mock gateway' });
+  }
 
   const port = await freePort();
   const config = [`server_port: ${port}`, `poll_interval_sec: ${pollIntervalSec}`,
@@ -67,7 +71,8 @@ export async function startProgram({ mockArgs = [], pollIntervalSec = 1 } = {}) 
   await writeFile(join(dir, 'config.yaml'), config);
   await copyFile(serverBinary, join(dir, 'reelvane-server'));
   let serverErr = '';
-  const server = spawn(join(dir, 'reelvane-server'), [], { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
+  const server = spawn(join(dir, 'reelvane-server'), demo ? ['--demo'] : [],
+    { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
   server.stderr.on('data', (d) => (serverErr += d));
   const baseUrl = `http://127.0.0.1:${port}`;
   await waitFor(async () => {
@@ -100,8 +105,8 @@ export async function startProgram({ mockArgs = [], pollIntervalSec = 1 } = {}) 
     // another code).
     async stop() {
       server.kill('SIGTERM');
-      mock.kill('SIGTERM');
-      const [code] = await Promise.all([exited(server), exited(mock)]);
+      mock?.kill('SIGTERM');
+      const [code] = await Promise.all([exited(server), mock && exited(mock)]);
       const log = await readFile(join(dir, 'reelvane.log'), 'utf8').catch(() => '');
       await rm(dir, { recursive: true, force: true });
       if (code !== 0)

@@ -7,6 +7,7 @@ import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
 import { queueTaskUpdate } from "@/stores/tasks";
+import { DemoBadge } from "./demo-badge";
 import { HeaderLink } from "./header-link";
 import { LanguageToggle } from "./language-toggle";
 import { Logo } from "./logo";
@@ -42,6 +43,7 @@ export function MainNav() {
           {menuOpen ? <X className="size-5" /> : <Menu className="size-5" />}
         </button>
         <Logo />
+        <DemoBadge />
         </div>
 
         <nav className="hidden items-center gap-1 rounded-full border border-border bg-muted/50 p-1 lg:flex">

@@ -1,0 +1,45 @@
+#include "main/start_options.h"
+
+#include "mock-gateway/mock_gateway.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace reelvane::entry {
+
+namespace {
+
+Result<app::DemoGateway> startBundledGateway() {
+    // Video jobs end at their first query, so a demo task is done seconds after it was sent.
+    auto started = mockgateway::MockGateway::start({.finishAfterPolls = 1});
+    if (!started)
+        return fail(started.error());
+    std::shared_ptr<mockgateway::MockGateway> mock = std::move(*started);
+    const mockgateway::Options defaults;
+    return app::DemoGateway{mock->baseUrl(),      mock->mBaseUrl(), mock->zBaseUrl(),
+                            mock->imageHostUrl(), defaults.mKey,    defaults.zKey,
+                            std::move(mock)};
+}
+
+} // namespace
+
+std::optional<app::RunOptions> readCommandLine(std::string_view program, int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto options = app::parseCommandLine(args);
+    if (!options) {
+        fmt::print(stderr, "{}: {}\n{}", program, options.error().text, app::usage(program));
+        return std::nullopt;
+    }
+    return *options;
+}
+
+app::StartOptions startOptionsFor(const app::RunOptions& options) {
+    app::StartOptions start;
+    if (options.demo)
+        start.demoGateway = startBundledGateway;
+    return start;
+}
+
+} // namespace reelvane::entry
