@@ -143,6 +143,7 @@ export interface Settings {
   providers?: Record<string, ProviderConfig> | null;
   header?: HeaderSettings | null;
   defaults?: Defaults | null;
+  notifications?: boolean;
   [key: string]: unknown;
 }
 
@@ -158,6 +159,7 @@ export type SettingsUpdate = Pick<
   | "imageDir"
   | "serverPort"
   | "pollIntervalSec"
+  | "notifications"
 > & {
   providers?: Record<string, ProviderConfig>;
   header?: HeaderSettings;
