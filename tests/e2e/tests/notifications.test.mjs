@@ -83,10 +83,12 @@ describe('notifications', () => {
       const { page, errors, close } = await openPage(browser, { viewport, colorScheme });
       await page.addInitScript(() => {
         window.__asked = 0;
-        Object.defineProperty(Notification, 'permission', { get: () => 'default', configurable: true });
+        let state = 'default';
+        Object.defineProperty(Notification, 'permission', { get: () => state, configurable: true });
         Notification.requestPermission = async () => {
           window.__asked += 1;
-          return 'denied';
+          state = 'denied';
+          return state;
         };
       });
       await page.goto(program.baseUrl + '/preferences');

@@ -8,7 +8,7 @@ import { Label } from "@/components/ui/label";
 import { Switch } from "@/components/ui/switch";
 import { t } from "@/i18n";
 import { useNotificationSetting, useSaveNotificationSetting } from "../api/use-notification-setting";
-import { useBrowserPermission } from "../hooks/use-browser-permission";
+import { requestPermission, useBrowserPermission } from "../hooks/use-browser-permission";
 import { inDesktopWindow, type BrowserPermission } from "../lib/environment";
 
 const tx = t.notifications;
@@ -21,7 +21,7 @@ const STATE: Record<BrowserPermission, { label: string; tone: "green" | "red" | 
 };
 
 function BrowserPermissionRow() {
-  const { permission, request } = useBrowserPermission();
+  const permission = useBrowserPermission();
   const [inWindow, setInWindow] = useState(false);
   useEffect(() => setInWindow(inDesktopWindow()), []);
   if (inWindow) return <p className="text-xs text-muted-foreground">{tx.inWindow}</p>;
@@ -37,7 +37,7 @@ function BrowserPermissionRow() {
           </Badge>
         </div>
         {permission === "default" && (
-          <Button type="button" variant="outline" size="sm" onClick={() => void request()}>
+          <Button type="button" variant="outline" size="sm" onClick={() => void requestPermission()}>
             <Bell />
             {tx.allowBrowser}
           </Button>

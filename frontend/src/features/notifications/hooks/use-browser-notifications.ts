@@ -1,9 +1,10 @@
 import { useEffect } from "react";
 import { liveUpdates, type MessageHandler } from "@/lib/live-updates";
 import { useNotificationSetting } from "../api/use-notification-setting";
-import { browserPermission, inDesktopWindow } from "../lib/environment";
+import { inDesktopWindow } from "../lib/environment";
 import { NoticeLimiter, type Notice } from "../lib/notice-limiter";
 import { OutcomeWatch } from "../lib/outcome-watch";
+import { useBrowserPermission } from "./use-browser-permission";
 
 function show(notice: Notice) {
   try {
@@ -23,9 +24,10 @@ function show(notice: Notice) {
  */
 export function useBrowserNotifications() {
   const { enabled, loaded } = useNotificationSetting();
+  const permission = useBrowserPermission();
 
   useEffect(() => {
-    if (!loaded || !enabled || inDesktopWindow() || browserPermission() !== "granted") return;
+    if (!loaded || !enabled || inDesktopWindow() || permission !== "granted") return;
     const watch = new OutcomeWatch();
     const limiter = new NoticeLimiter();
     let timer: ReturnType<typeof setTimeout> | null = null;
@@ -55,5 +57,5 @@ export function useBrowserNotifications() {
       liveUpdates.removeMessageHandler(handler);
       if (timer !== null) clearTimeout(timer);
     };
-  }, [enabled, loaded]);
+  }, [enabled, loaded, permission]);
 }

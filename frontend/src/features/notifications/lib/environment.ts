@@ -9,3 +9,20 @@ export function browserPermission(): BrowserPermission {
   if (typeof window === "undefined" || !("Notification" in window)) return "unsupported";
   return Notification.permission;
 }
+
+// The browser fires no event when its permission changes; the page's own request tells here.
+const listeners = new Set<() => void>();
+
+export function subscribePermission(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+export async function requestBrowserPermission(): Promise<void> {
+  if (browserPermission() === "unsupported") return;
+  try {
+    await Notification.requestPermission();
+  } finally {
+    for (const listener of [...listeners]) listener();
+  }
+}
