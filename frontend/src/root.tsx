@@ -2,6 +2,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { useEffect, type ReactNode } from "react";
 import { Links, Meta, Outlet, Scripts, ScrollRestoration } from "react-router";
 import { Toaster } from "@/components/ui/sonner";
+import { BrowserNotifications } from "@/features/notifications";
 import { t } from "@/i18n";
 import { queryClient } from "@/lib/query-client";
 import { languageScript } from "@/lib/language-script";
@@ -50,6 +51,7 @@ export default function App() {
     <QueryClientProvider client={queryClient}>
       <Outlet />
       <Toaster />
+      <BrowserNotifications />
     </QueryClientProvider>
   );
 }

@@ -3,6 +3,7 @@
 #include "config/config_store.h"
 #include "database/sqlite.h"
 #include "eventbus/channel_bus.h"
+#include "notify/batch_tracker.h"
 #include "provider/geminiimg/geminiimg.h"
 #include "provider/registry.h"
 #include "provider/sora2/sora2.h"
@@ -55,6 +56,14 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
         queue::handlers::NewPollHandler(c.taskRepo, c.registry, c.eventBus, c.memQueue, c.settings);
     c.downloadHandler = queue::handlers::NewDownloadHandler(
         c.taskRepo, c.eventBus, c.settings, c.registry, options.download, c.memQueue);
+    c.batchTracker = notify::NewBatchTracker(
+        c.eventBus,
+        [repo = std::weak_ptr(c.taskRepo)](const std::string& id) -> std::optional<std::string> {
+            if (const auto tasks = repo.lock())
+                if (auto task = tasks->GetByID(id))
+                    return task->Status;
+            return std::nullopt;
+        });
 
     // The handlers hold the queue, so the queue holds them only weakly: no ownership cycle.
     c.memQueue->RegisterHandler(queue::TaskTypePoll, [h = std::weak_ptr(c.pollHandler)](

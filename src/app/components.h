@@ -27,6 +27,9 @@ namespace reelvane::service {
 class TaskService;
 class TaskControl;
 } // namespace reelvane::service
+namespace reelvane::notify {
+class BatchTracker;
+}
 namespace reelvane::queue::handlers {
 class PollHandler;
 class DownloadHandler;
@@ -55,6 +58,7 @@ struct Components {
     std::shared_ptr<service::TaskControl> taskControl;
     std::shared_ptr<queue::handlers::PollHandler> pollHandler;
     std::shared_ptr<queue::handlers::DownloadHandler> downloadHandler;
+    std::shared_ptr<notify::BatchTracker> batchTracker;
 };
 
 // Builds the background components in their fixed order and binds the job types to the

@@ -68,7 +68,8 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
 LocalApi buildLocalApi(const Components& c) {
     const auto settings = c.settings->snapshot();
     LocalApi api;
-    api.taskHandler = api::handler::NewTaskHandler(c.taskService, c.registry, c.settings);
+    api.taskHandler =
+        api::handler::NewTaskHandler(c.taskService, c.registry, c.settings, c.batchTracker);
     api.statsHandler = api::handler::NewStatsHandler(c.taskRepo);
     api.wsHandler = api::handler::NewWSHandler(c.eventBus);
     api.settingsHandler = api::handler::NewSettingsHandler(c.settings);

@@ -116,6 +116,8 @@ struct Config {
     std::vector<std::string> AllowedOrigins;
     // Requests in flight at most per gateway address; more wait for a free slot.
     int GatewayConcurrency = 0;
+    // Desktop and browser notices when tasks or batches end.
+    bool Notifications = true;
 
     // m_key or z_key set (not trimmed: one blank counts).
     bool IsConfigured() const;

@@ -82,6 +82,7 @@ Config DefaultConfig() {
         .MBaseURL = "https://m-gateway.example.com",
         .ZBaseURL = "https://z-gateway.example.com",
         .GatewayConcurrency = 4,
+        .Notifications = true,
     };
 }
 

@@ -250,6 +250,8 @@ void readField(std::string_view key, const YAML::Node& value, Config& c) {
         read(value, c.AllowedOrigins);
     else if (key == "gateway_concurrency")
         read(value, c.GatewayConcurrency);
+    else if (key == "notifications")
+        read(value, c.Notifications);
 }
 
 // Top-level keys written more than once, each named in a warning. The parser keeps every copy, in

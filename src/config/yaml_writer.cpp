@@ -179,6 +179,7 @@ std::string toYaml(const Config& cfg) {
     text(out, "z_base_url", cfg.ZBaseURL);
     textList(out, "allowed_origins", cfg.AllowedOrigins);
     integer(out, "gateway_concurrency", cfg.GatewayConcurrency);
+    flag(out, "notifications", cfg.Notifications);
     out << YAML::EndMap;
 
     std::string yaml = out.c_str();

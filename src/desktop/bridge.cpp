@@ -18,6 +18,11 @@ namespace reelvane::desktop {
 
 namespace json = boost::json;
 
+namespace {
+// How the bus's batch-end message begins (it is written by one encoder, always alike).
+constexpr std::string_view kBatchFinishedPrefix = R"({"type":"batch_finished")";
+} // namespace
+
 DesktopActions systemDesktopActions() {
     return {[](const std::string& folder) { return platform::revealInFileManager(folder); },
             platform::openWebAddress};
@@ -53,8 +58,11 @@ void App::shutdown() {
 }
 
 void App::forwardEventsToFrontend(std::shared_ptr<eventbus::Inbox> inbox) {
-    while (auto message = inbox->receive())
-        emit_("task_update", json::serialize(json::string_view(**message)));
+    while (auto message = inbox->receive()) {
+        const bool batchEnd = (**message).starts_with(kBatchFinishedPrefix);
+        emit_(batchEnd ? "batch_finished" : "task_update",
+              json::serialize(json::string_view(**message)));
+    }
     eventBus_->Unsubscribe(inbox);
 }
 
@@ -76,6 +84,7 @@ void App::checkUpdateOnStartup(std::stop_token token) {
 json::object App::GetConfig() const {
     json::object view = api::handler::settingsJson(*cfg_->snapshot());
     view.erase("defaults");
+    view.erase("notifications");
     return view;
 }
 

@@ -42,7 +42,8 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Once the window is up: starts forwarding bus messages as "task_update" events and, when
+    // Once the window is up: starts forwarding bus messages as "task_update" events (batch ends
+    // as "batch_finished") and, when
     // updates are enabled, one release check. Returns at once.
     void startup(EventSink emit);
     // In the middle of the shutdown steps, after the bus has closed: waits for the forwarder

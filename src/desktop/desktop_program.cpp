@@ -8,10 +8,13 @@
 #include "desktop/app_id.h"
 #include "desktop/bridge.h"
 #include "desktop/error_dialog.h"
+#include "desktop/notifier.h"
 #include "desktop/window.h"
 #include "platform/message_box.h"
+#include "support/logger.h"
 #include "updater/updater.h"
 
+#include <boost/json.hpp>
 #include <fmt/format.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -47,7 +50,26 @@ std::string testScript() {
 class DesktopProgram {
 public:
     DesktopProgram(GtkApplication* gapp, app::StartOptions options)
-        : gapp_(gapp), options_(std::move(options)) {}
+        : gapp_(gapp), options_(std::move(options)) {
+        // A notification's click: raise the window on the task it names.
+        GSimpleAction* open = g_simple_action_new(kOpenTaskAction, G_VARIANT_TYPE_STRING);
+        g_signal_connect(open, "activate",
+                         G_CALLBACK(+[](GSimpleAction*, GVariant* target, gpointer data) {
+                             static_cast<DesktopProgram*>(data)->openTask(
+                                 target ? g_variant_get_string(target, nullptr) : "");
+                         }),
+                         this);
+        g_action_map_add_action(G_ACTION_MAP(gapp_), G_ACTION(open));
+        g_object_unref(open);
+    }
+
+    void openTask(const std::string& taskId) {
+        if (!window_)
+            return;
+        log::info("打开任务", {{"taskId", taskId}});
+        window_->showTasks(taskId);
+        window_->present();
+    }
 
     void activate() {
         if (window_) {
@@ -71,7 +93,16 @@ public:
         else
             window_->showPortTaken(settings->ServerPort, config::ConfigPath());
         window_->present();
-        bridge_->startup(window_->eventSink());
+        notifier_ = std::make_unique<Notifier>(G_APPLICATION(gapp_), c.settings);
+        bridge_->startup([sink = window_->eventSink(), notifier = notifier_.get()](
+                             const std::string& name, const std::string& argument) {
+            sink(name, argument);
+            // The argument is the bus message as a JSON string.
+            boost::system::error_code ec;
+            const auto message = boost::json::parse(argument, ec);
+            if (!ec && message.is_string())
+                notifier->post(std::string(message.get_string()));
+        });
     }
 
     void close() {
@@ -99,6 +130,7 @@ private:
     std::shared_ptr<updater::Updater> updater_;
     std::unique_ptr<App> bridge_;
     std::unique_ptr<Window> window_;
+    std::unique_ptr<Notifier> notifier_;
 };
 
 gboolean onStopSignal(gpointer data) {

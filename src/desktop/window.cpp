@@ -294,6 +294,18 @@ void Window::showServer(int port) {
     webkit_web_view_load_uri(impl_->view, (impl_->origin + "/").c_str());
 }
 
+void Window::showTasks(const std::string& taskId) {
+    if (impl_->origin.empty())
+        return;
+    std::string uri = impl_->origin + "/tasks";
+    if (!taskId.empty()) {
+        char* escaped = g_uri_escape_string(taskId.c_str(), nullptr, FALSE);
+        uri += fmt::format("?id={}", escaped);
+        g_free(escaped);
+    }
+    webkit_web_view_load_uri(impl_->view, uri.c_str());
+}
+
 void Window::showPortTaken(int port, const std::string& configPath) {
     webkit_web_view_load_html(impl_->view, portTakenPage(port, configPath).c_str(), kPortTakenUri);
 }

@@ -35,6 +35,9 @@ public:
     void bind(App* app);
     // Loads http://127.0.0.1:<port>/.
     void showServer(int port);
+    // Loads the tasks page of the server shown, with the task `taskId` open (the list when
+    // empty). Does nothing while no server is shown.
+    void showTasks(const std::string& taskId);
     // Shows the built-in page saying that `port` is taken.
     void showPortTaken(int port, const std::string& configPath);
     void present();

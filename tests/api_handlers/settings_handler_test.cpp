@@ -88,7 +88,7 @@ TEST(KeyMasking, ShowsAtMostTheEndsOfLongKeys) {
         EXPECT_FALSE(api::handler::isMasked(plain)) << plain;
 }
 
-TEST_F(SettingsRoutes, GetShowsTwelveKeysWithSecretsMasked) {
+TEST_F(SettingsRoutes, GetShowsEveryKeyWithSecretsMasked) {
     start([](config::Config& cfg) {
         cfg.MKey = kLongKey;
         cfg.ZKey = "12345678";
@@ -105,7 +105,7 @@ TEST_F(SettingsRoutes, GetShowsTwelveKeysWithSecretsMasked) {
     EXPECT_EQ(keys,
               (std::vector<std::string>{"mKey", "zKey", "llmBaseUrl", "llmApiKey", "videoDir",
                                         "thumbDir", "imageDir", "serverPort", "pollIntervalSec",
-                                        "providers", "header", "defaults"}));
+                                        "providers", "header", "defaults", "notifications"}));
     EXPECT_EQ(s.at("mKey"), "sk-A****wxyz");
     EXPECT_EQ(s.at("zKey"), "****");
     EXPECT_EQ(s.at("llmApiKey"), "");
@@ -165,6 +165,19 @@ TEST_F(SettingsRoutes, EmptyAndNonPositiveValuesKeepTheStoredOnes) {
     EXPECT_EQ(written().ServerPort, 9191);
     EXPECT_EQ(written().PollIntervalSec, 5);
     EXPECT_EQ(written().VideoDir, "./clips") << "stored as given, resolved at the next start";
+}
+
+TEST_F(SettingsRoutes, NotificationsSwitchRoundTrips) {
+    start();
+    EXPECT_EQ(get().at("notifications"), true) << "on by default";
+    ASSERT_EQ(save(R"({"notifications":false})").status, 200);
+    EXPECT_EQ(get().at("notifications"), false);
+    EXPECT_FALSE(written().Notifications);
+    ASSERT_EQ(save(R"({"pollIntervalSec":9,"notifications":null})").status, 200);
+    EXPECT_FALSE(settings().Notifications) << "null leaves it as it is";
+    EXPECT_EQ(save(R"({"notifications":"no"})").status, 400);
+    ASSERT_EQ(save(R"({"notifications":true})").status, 200);
+    EXPECT_TRUE(written().Notifications);
 }
 
 TEST_F(SettingsRoutes, APortAboveTheRangeIsRefusedAndNothingIsSaved) {

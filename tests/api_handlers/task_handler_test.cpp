@@ -5,6 +5,7 @@
 #include "api/handler/stats_handler.h"
 #include "api/handler/task_handler.h"
 #include "config/config_store.h"
+#include "eventbus/channel_bus.h"
 #include "model/status.h"
 #include "provider/provider.h"
 #include "provider/registry.h"
@@ -188,6 +189,26 @@ TEST_F(TaskRoutes, BatchesAnswerEveryResultInOrder) {
     EXPECT_EQ(v.at("failedCount").as_int64(), 1);
     EXPECT_EQ(v.at("results").at(1).at("error").as_string(), "不支持的渠道: nope");
     EXPECT_EQ(listTotal(kKeyA), 2);
+}
+
+// Tasks refused by the gateway have ended before the batch answer: the batch's end is announced
+// at once, counting them from their stored status.
+TEST_F(TaskRoutes, ABatchWhoseTasksAllEndedIsAnnouncedOnTheBus) {
+    start();
+    auto batches =
+        api::handler::NewTaskHandler(c_.taskService, c_.registry, c_.settings, c_.batchTracker);
+    auto inbox = c_.eventBus->Subscribe();
+    mock_->setFailures(mockgateway::Channel::M, {.rejectStatus = 400});
+    auto three = makeRequest("[" + kSora2m + "," + kSora2m + "," + kSora2m + "]", kKeyA);
+    EXPECT_EQ(bodyJson(batches->SubmitBatch(three)).at("failedCount").as_int64(), 3);
+    auto message = inbox->receive();
+    ASSERT_TRUE(message);
+    const auto v = json::parse(**message);
+    EXPECT_EQ(v.at("type").as_string(), "batch_finished");
+    EXPECT_EQ(v.at("data").at("total").as_int64(), 3);
+    EXPECT_EQ(v.at("data").at("failed").as_int64(), 3);
+    EXPECT_EQ(v.at("data").at("completed").as_int64(), 0);
+    c_.eventBus->Unsubscribe(inbox);
 }
 
 TEST_F(TaskRoutes, OversizedBatchesAreRefusedWhole) {

@@ -126,6 +126,7 @@ z_base_url: https://z-gateway.example.com
 allowed_origins:
   []
 gateway_concurrency: 4
+notifications: true
 )";
 
 Config parse(const std::string& yaml) {
@@ -287,6 +288,8 @@ TEST(ConfigYaml, ReadsOverTheDefaults) {
              c.MBaseURL = "http://127.0.0.1:9/m";
              c.ZBaseURL = "http://127.0.0.1:9/z";
          }},
+        {"notifications turned off", "notifications: false\n",
+         [](Config& c) { c.Notifications = false; }},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -5,6 +5,7 @@
 #include "config/config.h"
 #include "config/paths.h"
 #include "mock-gateway/mock_gateway.h"
+#include "notification_server.h"
 #include "testsupport/child_process.h"
 #include "testsupport/loopback_socket.h"
 #include "testsupport/temp_dir.h"
@@ -15,10 +16,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 using namespace reelvane;
 using namespace reelvane::testutil;
+using reelvane::testutil::NotificationServer;
 using namespace std::chrono_literals;
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -162,6 +165,61 @@ TEST_F(DesktopWindow, DashboardBridgeEventsSecondStartAndClose) {
     ASSERT_NE(closed, std::string::npos) << log;
     ASSERT_NE(stopped, std::string::npos) << log;
     EXPECT_LT(closed, stopped);
+}
+
+// Notifications go to the session bus's notification daemon: one per task, a burst is one notice,
+// a batch's end is told, nothing comes once the setting is off, and a click opens the task.
+TEST_F(DesktopWindow, NotificationsForTasksAndBatchesAtMostOneASecond) {
+    auto daemon = NotificationServer::start();
+    ASSERT_TRUE(daemon) << "could not own the notification daemon's name";
+    writeConfig();
+    auto proc = start("notifications.js");
+    const auto result = pageResult(*proc, 300s);
+    ASSERT_TRUE(result.is_object());
+    const auto& r = result.as_object();
+    ASSERT_EQ(r.at("firstDone"), json::value(true)) << json::serialize(r);
+    ASSERT_EQ(r.at("batchDone"), json::value(true)) << json::serialize(r);
+    ASSERT_EQ(r.at("singleDone"), json::value(true)) << json::serialize(r);
+    EXPECT_EQ(r.at("switchedOff"), json::value(true));
+    const std::string first(r.at("first").as_string());
+
+    const auto shown = daemon->shown();
+    std::string bodies;
+    for (const auto& n : shown)
+        bodies += "[" + n.body + "] ";
+    // The lone task is one notice, not repeated when its download ends. The batch's two
+    // completions and its end come as two or three notices, depending on how the polls fell,
+    // never more than one a second, with every event in exactly one of them.
+    ASSERT_GE(shown.size(), 3u) << bodies;
+    ASSERT_LE(shown.size(), 4u) << bodies;
+    EXPECT_EQ(shown[0].body, "任务已完成");
+    int completions = 0, batchEnds = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& n = shown[i];
+        EXPECT_EQ(n.summary, "Reelvane");
+        EXPECT_NE(std::find(n.actions.begin(), n.actions.end(), "default"), n.actions.end());
+        if (i > 0) {
+            EXPECT_GE(n.at - shown[i - 1].at, 900ms) << bodies;
+        }
+        if (n.body.starts_with("任务已完成"))
+            ++completions;
+        else if (n.body.starts_with("2 个任务已完成"))
+            completions += 2;
+        batchEnds += static_cast<int>(count(n.body, "批量任务已结束：2 个完成，0 个失败"));
+    }
+    EXPECT_EQ(completions, 3) << "none once switched off: " << bodies;
+    EXPECT_EQ(batchEnds, 1) << bodies;
+
+    // A click on the lone task's notice opens that task in the window.
+    daemon->click(shown[0].id);
+    EXPECT_TRUE(waitFor(
+        [&] { return logText().find("msg=打开任务 taskId=" + first) != std::string::npos; }, 20s))
+        << logText();
+    std::this_thread::sleep_for(3s);
+    screenshot("notification-opened-task.png");
+
+    ASSERT_TRUE(x11::closeWindowTitled("Reelvane"));
+    EXPECT_EQ(proc->wait(30s), 0) << proc->stderrText();
 }
 
 TEST_F(DesktopWindow, PortTakenShowsTheBuiltInPage) {

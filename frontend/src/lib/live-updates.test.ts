@@ -125,6 +125,27 @@ describe("LiveUpdateClient", () => {
     expect(error).toHaveBeenCalledWith("解析 WebSocket 消息失败:", expect.any(SyntaxError));
   });
 
+  it("gives message handlers every typed message and holds the socket for them too", () => {
+    const client = make();
+    const seen = vi.fn();
+    const updates = vi.fn();
+    client.addMessageHandler(seen);
+    expect(FakeSocket.made).toHaveLength(1);
+    client.addHandler(updates);
+    const socket = FakeSocket.made[0]!;
+    socket.onmessage?.({ data: '{"type":"task_update","data":{"id":"t1"}}' });
+    socket.onmessage?.({ data: '{"type":"batch_finished","data":{"total":2}}' });
+    expect(seen.mock.calls).toEqual([
+      ["task_update", { id: "t1" }],
+      ["batch_finished", { total: 2 }],
+    ]);
+    expect(updates).toHaveBeenCalledTimes(1);
+    client.removeHandler(updates);
+    expect(socket.closedWith).toBeNull();
+    client.removeMessageHandler(seen);
+    expect(socket.closedWith).not.toBeNull();
+  });
+
   it("logs and schedules nothing when the socket cannot be created", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const client = new LiveUpdateClient(() => {

@@ -3,6 +3,8 @@ import { readStoredApiKey } from "./storage";
 import type { TaskUpdate } from "./types";
 
 export type UpdateHandler = (data: TaskUpdate) => void;
+/** Sees every message, whatever its type (the task updates and any other kind). */
+export type MessageHandler = (type: string, data: unknown) => void;
 type OpenListener = (open: boolean) => void;
 
 const NORMAL_CLOSE = 1000;
@@ -30,6 +32,7 @@ export class LiveUpdateClient {
   private retryCount = 0;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly handlers = new Set<UpdateHandler>();
+  private readonly messageHandlers = new Set<MessageHandler>();
   private open = false;
   private readonly openListeners = new Set<OpenListener>();
 
@@ -43,14 +46,29 @@ export class LiveUpdateClient {
   }
 
   addHandler(handler: UpdateHandler) {
-    const wasEmpty = this.handlers.size === 0;
+    const wasEmpty = !this.listening;
     this.handlers.add(handler);
     if (wasEmpty) this.connect();
   }
 
   removeHandler(handler: UpdateHandler) {
     if (!this.handlers.delete(handler)) return;
-    if (this.handlers.size === 0) this.disconnect();
+    if (!this.listening) this.disconnect();
+  }
+
+  addMessageHandler(handler: MessageHandler) {
+    const wasEmpty = !this.listening;
+    this.messageHandlers.add(handler);
+    if (wasEmpty) this.connect();
+  }
+
+  removeMessageHandler(handler: MessageHandler) {
+    if (!this.messageHandlers.delete(handler)) return;
+    if (!this.listening) this.disconnect();
+  }
+
+  private get listening() {
+    return this.handlers.size + this.messageHandlers.size > 0;
   }
 
   onOpenChange(listener: OpenListener): () => void {
@@ -87,7 +105,7 @@ export class LiveUpdateClient {
       this.isConnecting = false;
       this.socket = null;
       this.setOpen(false);
-      if (this.handlers.size > 0 && this.retryCount < this.maxRetries && event.code !== NORMAL_CLOSE) {
+      if (this.listening && this.retryCount < this.maxRetries && event.code !== NORMAL_CLOSE) {
         this.retryCount += 1;
         this.timer = setTimeout(() => {
           this.timer = null;
@@ -123,7 +141,9 @@ export class LiveUpdateClient {
       return;
     }
     const m = message as { type?: unknown; data?: unknown } | null;
-    if (m?.type !== "task_update" || m.data === undefined) return;
+    if (typeof m?.type !== "string" || m.data === undefined) return;
+    for (const handler of [...this.messageHandlers]) handler(m.type, m.data);
+    if (m.type !== "task_update") return;
     for (const handler of [...this.handlers]) handler(m.data as TaskUpdate);
   }
 

@@ -156,6 +156,7 @@ export interface Settings {
   defaults?: Defaults | null;
   /** Only present, and true, while the program runs against its bundled mock gateway. */
   demo?: boolean;
+  notifications?: boolean;
   [key: string]: unknown;
 }
 
@@ -171,6 +172,7 @@ export type SettingsUpdate = Pick<
   | "imageDir"
   | "serverPort"
   | "pollIntervalSec"
+  | "notifications"
 > & {
   providers?: Record<string, ProviderConfig>;
   header?: HeaderSettings;

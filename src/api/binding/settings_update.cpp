@@ -143,6 +143,11 @@ Result<SettingsUpdate> bindSettingsUpdate(std::string_view body) {
         hr.text("qrcodeUrl", h.QRCodeURL);
         u.Header = h;
     });
+    if (r.find("notifications")) {
+        bool on = true;
+        r.flag("notifications", on);
+        u.Notifications = on;
+    }
     if (auto st = r.status(); !st)
         return fail(st.error());
     return u;

@@ -24,6 +24,7 @@ struct SettingsUpdate {
     // Entries given as null are left out: they neither add nor replace an entry.
     std::optional<config::Catalogue> Providers;
     std::optional<config::HeaderConfig> Header;
+    std::optional<bool> Notifications;
 };
 
 // Decodes the body; fails with the decoder's message ("EOF" for an empty body). A body of null is

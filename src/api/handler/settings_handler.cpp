@@ -63,6 +63,8 @@ void applyUpdate(config::Config& cfg, const binding::SettingsUpdate& u) {
     }
     if (u.Header)
         cfg.Header = *u.Header;
+    if (u.Notifications)
+        cfg.Notifications = *u.Notifications;
 }
 
 } // namespace
@@ -112,6 +114,7 @@ json::object settingsJson(const config::Config& cfg) {
     o.emplace("providers", cfg.Providers ? json::value(config::toJson(*cfg.Providers)) : nullptr);
     o.emplace("header", cfg.Header ? json::value(config::toJson(*cfg.Header)) : nullptr);
     o.emplace("defaults", cfg.Defaults ? json::value(config::toJson(*cfg.Defaults)) : nullptr);
+    o.emplace("notifications", cfg.Notifications);
     return o;
 }
 

@@ -25,7 +25,8 @@ std::string maskAPIKey(std::string_view key);
 bool isMasked(std::string_view value);
 
 // The settings as the pages see them: mKey, zKey, llmBaseUrl, llmApiKey (the keys masked), the
-// three folders, serverPort, pollIntervalSec, providers, header and defaults (null when absent).
+// three folders, serverPort, pollIntervalSec, providers, header and defaults (null when absent),
+// then notifications.
 boost::json::object settingsJson(const config::Config& cfg);
 
 // The settings routes (outside /api, no access key) and the open-folder route.

@@ -6,6 +6,7 @@
 #include "config/config_json.h"
 #include "config/config_store.h"
 #include "model/json_form.h"
+#include "notify/batch_tracker.h"
 #include "provider/registry.h"
 #include "service/report_csv.h"
 #include "service/task_service.h"
@@ -42,9 +43,10 @@ std::string reportFileName() {
 
 TaskHandler::TaskHandler(std::shared_ptr<service::TaskService> taskService,
                          std::shared_ptr<provider::Registry> registry,
-                         std::shared_ptr<config::ConfigStore> settings)
+                         std::shared_ptr<config::ConfigStore> settings,
+                         std::shared_ptr<notify::BatchTracker> batches)
     : taskService_(std::move(taskService)), registry_(std::move(registry)),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)), batches_(std::move(batches)) {}
 
 Response TaskHandler::Submit(Request& req) {
     auto create = binding::bindCreateTask(req.body);
@@ -59,6 +61,13 @@ Response TaskHandler::SubmitBatch(Request& req) {
     if (!batch)
         return Response::error(400, batch.error().text);
     const auto result = taskService_->SubmitBatch(req.token, req.apiKey, *batch);
+    if (batches_) {
+        std::vector<std::string> created;
+        for (const auto& r : result.Results)
+            if (!r.TaskID.empty())
+                created.push_back(r.TaskID);
+        batches_->Track(created);
+    }
     return Response::json(200, service::toJson(result));
 }
 
@@ -150,9 +159,10 @@ Response TaskHandler::Estimates(Request& req) {
 
 std::shared_ptr<TaskHandler> NewTaskHandler(std::shared_ptr<service::TaskService> taskService,
                                             std::shared_ptr<provider::Registry> registry,
-                                            std::shared_ptr<config::ConfigStore> settings) {
+                                            std::shared_ptr<config::ConfigStore> settings,
+                                            std::shared_ptr<notify::BatchTracker> batches) {
     return std::make_shared<TaskHandler>(std::move(taskService), std::move(registry),
-                                         std::move(settings));
+                                         std::move(settings), std::move(batches));
 }
 
 } // namespace reelvane::api::handler

@@ -13,6 +13,9 @@ class Registry;
 namespace reelvane::service {
 class TaskService;
 }
+namespace reelvane::notify {
+class BatchTracker;
+}
 
 namespace reelvane::api::handler {
 
@@ -22,7 +25,8 @@ class TaskHandler {
 public:
     TaskHandler(std::shared_ptr<service::TaskService> taskService,
                 std::shared_ptr<provider::Registry> registry,
-                std::shared_ptr<config::ConfigStore> settings);
+                std::shared_ptr<config::ConfigStore> settings,
+                std::shared_ptr<notify::BatchTracker> batches = {});
 
     Response Submit(Request& req);
     Response SubmitBatch(Request& req);
@@ -44,10 +48,13 @@ private:
     std::shared_ptr<service::TaskService> taskService_;
     std::shared_ptr<provider::Registry> registry_;
     std::shared_ptr<config::ConfigStore> settings_;
+    // Told which tasks each batch request created, when the end of a batch is announced.
+    std::shared_ptr<notify::BatchTracker> batches_;
 };
 
 std::shared_ptr<TaskHandler> NewTaskHandler(std::shared_ptr<service::TaskService> taskService,
                                             std::shared_ptr<provider::Registry> registry,
-                                            std::shared_ptr<config::ConfigStore> settings);
+                                            std::shared_ptr<config::ConfigStore> settings,
+                                            std::shared_ptr<notify::BatchTracker> batches = {});
 
 } // namespace reelvane::api::handler

@@ -3,6 +3,7 @@ import { PageHeading } from "@/components/layout/page-heading";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Skeleton } from "@/components/ui/skeleton";
+import { NotificationsCard } from "@/features/notifications";
 import { t } from "@/i18n";
 import { useSettings } from "../api/use-settings";
 import { SettingsForm } from "./settings-form";
@@ -51,6 +52,7 @@ export function SettingsPage() {
       ) : (
         <Loading />
       )}
+      <NotificationsCard />
     </div>
   );
 }

@@ -1,0 +1,2 @@
+export { BrowserNotifications } from "./components/browser-notifications";
+export { NotificationsCard } from "./components/notifications-card";
