@@ -17,13 +17,22 @@ namespace {
     throw YAML::BadConversion(node.Mark());
 }
 
+// A text holding a NUL character (a raw byte or a "\0" escape) is refused: it could not be
+// written back, so the next settings save would change it behind the user's back.
+const std::string& text(const YAML::Node& node) {
+    const std::string& s = node.Scalar();
+    if (s.find('\0') != std::string::npos)
+        throw YAML::ParserException(node.Mark(), "文本中不能有空字符 (NUL)");
+    return s;
+}
+
 // A key written without a value leaves a text, number or yes-no setting as it was.
 void read(const YAML::Node& node, std::string& out) {
     if (node.IsNull())
         return;
     if (!node.IsScalar())
         wrongType(node);
-    out = node.Scalar();
+    out = text(node);
 }
 
 void read(const YAML::Node& node, int& out) {
@@ -207,7 +216,7 @@ void readCatalogue(const YAML::Node& node, std::optional<Catalogue>& out) {
             wrongType(kv.first);
         std::optional<ProviderConfig> entry;
         read(kv.second, entry);
-        (*out)[kv.first.Scalar()] = entry.value_or(ProviderConfig{});
+        (*out)[text(kv.first)] = entry.value_or(ProviderConfig{});
     }
 }
 

@@ -198,6 +198,19 @@ TEST_F(SettingsRoutes, APortAboveTheRangeIsRefusedAndNothingIsSaved) {
     EXPECT_EQ(written().ServerPort, 65535);
 }
 
+TEST_F(SettingsRoutes, TextsTheFileCannotHoldAreRefusedAndNothingIsSaved) {
+    start();
+    const auto before = settings();
+    const auto file = readFile(config::ConfigPath());
+    for (const char* body :
+         {R"({"providers":{"a\u0000b":{"enabled":true}}})", R"({"mKey":"sk-\u0000-0123456789"})"}) {
+        auto res = save(body);
+        EXPECT_EQ(res.status, 400) << body;
+        EXPECT_EQ(settings(), before) << body;
+    }
+    EXPECT_EQ(readFile(config::ConfigPath()), file);
+}
+
 TEST_F(SettingsRoutes, ProviderEntriesAreReplacedWholeAndNeverRemoved) {
     start();
     const auto before = settings();

@@ -363,4 +363,14 @@ TEST(ConfigYaml, SyntaxAndTypeErrorsFailWithThePlace) {
         EXPECT_TRUE(cfg.error().text.starts_with("yaml-cpp: error at ")) << cfg.error().text;
         EXPECT_NE(cfg.error().text.find(where), std::string::npos) << cfg.error().text;
     }
+    // A NUL character in a text could not be written back the same: refused with its place.
+    const std::pair<std::string, const char*> withNul[] = {
+        {"m_key: \"a\\0b\"\n", "line 1, column 8"},
+        {"providers:\n  \"x\\0\": {enabled: true}\n", "line 2, column 3"},
+    };
+    for (const auto& [yaml, where] : withNul) {
+        auto cfg = fromYaml(yaml);
+        ASSERT_FALSE(cfg.has_value()) << where;
+        EXPECT_NE(cfg.error().text.find(where), std::string::npos) << cfg.error().text;
+    }
 }

@@ -22,6 +22,20 @@ constexpr int kMaxPort = 65535;
 
 // Values that would be saved and then leave the next start without its API. Checked before
 // anything is applied, so a refused body changes nothing.
+// Whether a JSON text holds an escaped NUL character, the only way JSON spells one. config.yaml
+// cannot hold it as it is: the saved file would come back changed, or stop the next start.
+bool holdsNul(std::string_view body) {
+    for (std::size_t at = body.find("u0000"); at != std::string_view::npos;
+         at = body.find("u0000", at + 1)) {
+        std::size_t slashes = 0;
+        while (slashes < at && body[at - 1 - slashes] == '\\')
+            ++slashes;
+        if (slashes % 2 == 1)
+            return true;
+    }
+    return false;
+}
+
 Status checkUpdate(const binding::SettingsUpdate& u) {
     if (u.ServerPort && *u.ServerPort > kMaxPort)
         return fail(fmt::format("端口号无效: {}，端口号最大为 {}", *u.ServerPort, kMaxPort));
@@ -136,6 +150,8 @@ Response SettingsHandler::Save(Request& req) {
         return Response::error(400, update.error().text);
     if (auto st = checkUpdate(*update); !st)
         return Response::error(400, st.error().text);
+    if (holdsNul(req.body))
+        return Response::error(400, "设置中不能含有空字符 (\\u0000)");
 
     // The file is written and the folders are made under the writers' lock, so concurrent saves
     // leave the file holding the settings that were published last. A failure there still
