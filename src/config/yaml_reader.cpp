@@ -1,8 +1,10 @@
 #include "config/config.h"
 #include "support/logger.h"
 
+#include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <string>
@@ -278,6 +280,15 @@ std::set<std::string> repeatedKeys(const YAML::Node& root) {
 } // namespace
 
 Result<Config> fromYaml(std::string_view text) {
+    // YAML has no raw NUL character, and yaml-cpp reads one as a stray byte that the file could
+    // not hold again after a save: refused with its place, like any other syntax error.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        const std::string_view before = text.substr(0, nul);
+        const auto lineStart = before.rfind('\n');
+        const auto column = nul - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+        return fail(fmt::format("yaml-cpp: error at line {}, column {}: 文本中不能有空字符 (NUL)",
+                                std::ranges::count(before, '\n') + 1, column));
+    }
     Config cfg = DefaultConfig();
     try {
         const YAML::Node root = YAML::Load(std::string(text));

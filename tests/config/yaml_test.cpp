@@ -367,6 +367,7 @@ TEST(ConfigYaml, SyntaxAndTypeErrorsFailWithThePlace) {
     const std::pair<std::string, const char*> withNul[] = {
         {"m_key: \"a\\0b\"\n", "line 1, column 8"},
         {"providers:\n  \"x\\0\": {enabled: true}\n", "line 2, column 3"},
+        {std::string("providers:\n \x02\x00_:\n", 17), "line 2, column 3"},
     };
     for (const auto& [yaml, where] : withNul) {
         auto cfg = fromYaml(yaml);
