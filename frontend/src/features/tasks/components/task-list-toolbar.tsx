@@ -69,7 +69,7 @@ export function TaskListToolbar(props: ToolbarProps) {
         </div>
       </div>
 
-      <div className="flex items-center gap-2">
+      <div className="flex flex-wrap items-center gap-2">
         <span className="mr-auto text-sm whitespace-nowrap text-muted-foreground tabular-nums md:mr-1">
           {t.tasks.totalCount(total)}
         </span>
