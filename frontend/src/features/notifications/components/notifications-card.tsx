@@ -11,39 +11,38 @@ import { useNotificationSetting, useSaveNotificationSetting } from "../api/use-n
 import { requestPermission, useBrowserPermission } from "../hooks/use-browser-permission";
 import { inDesktopWindow, type BrowserPermission } from "../lib/environment";
 
-const tx = t.notifications;
-
-const STATE: Record<BrowserPermission, { label: string; tone: "green" | "red" | "grey" | "yellow" }> = {
-  granted: { label: tx.allowed, tone: "green" },
-  denied: { label: tx.refused, tone: "red" },
-  default: { label: tx.notAsked, tone: "yellow" },
-  unsupported: { label: tx.unsupported, tone: "grey" },
+// Read when shown, so the texts follow the language chosen.
+const STATE: Record<BrowserPermission, { label: () => string; tone: "green" | "red" | "grey" | "yellow" }> = {
+  granted: { label: () => t.notifications.allowed, tone: "green" },
+  denied: { label: () => t.notifications.refused, tone: "red" },
+  default: { label: () => t.notifications.notAsked, tone: "yellow" },
+  unsupported: { label: () => t.notifications.unsupported, tone: "grey" },
 };
 
 function BrowserPermissionRow() {
   const permission = useBrowserPermission();
   const [inWindow, setInWindow] = useState(false);
   useEffect(() => setInWindow(inDesktopWindow()), []);
-  if (inWindow) return <p className="text-xs text-muted-foreground">{tx.inWindow}</p>;
+  if (inWindow) return <p className="text-xs text-muted-foreground">{t.notifications.inWindow}</p>;
 
   const state = STATE[permission];
   return (
     <div className="space-y-2">
       <div className="flex flex-wrap items-center justify-between gap-3">
         <div className="flex items-center gap-2 text-sm">
-          <span>{tx.browserState}</span>
+          <span>{t.notifications.browserState}</span>
           <Badge tone={state.tone} data-testid="browser-permission">
-            {state.label}
+            {state.label()}
           </Badge>
         </div>
         {permission === "default" && (
           <Button type="button" variant="outline" size="sm" onClick={() => void requestPermission()}>
             <Bell />
-            {tx.allowBrowser}
+            {t.notifications.allowBrowser}
           </Button>
         )}
       </div>
-      {permission === "denied" && <p className="text-xs text-muted-foreground">{tx.refusedHint}</p>}
+      {permission === "denied" && <p className="text-xs text-muted-foreground">{t.notifications.refusedHint}</p>}
     </div>
   );
 }
@@ -55,8 +54,8 @@ export function NotificationsCard() {
 
   const onChange = (on: boolean) =>
     save.mutate(on, {
-      onSuccess: () => toast.success(on ? tx.on : tx.off),
-      onError: (err) => toast.error(tx.saveFailed, { description: err instanceof Error ? err.message : undefined }),
+      onSuccess: () => toast.success(on ? t.notifications.on : t.notifications.off),
+      onError: (err) => toast.error(t.notifications.saveFailed, { description: err instanceof Error ? err.message : undefined }),
     });
 
   return (
@@ -66,15 +65,15 @@ export function NotificationsCard() {
           <Bell className="size-4" />
         </span>
         <div className="min-w-0 space-y-1.5">
-          <CardTitle>{tx.cardTitle}</CardTitle>
-          <CardDescription className="text-xs sm:text-sm">{tx.cardDescription}</CardDescription>
+          <CardTitle>{t.notifications.cardTitle}</CardTitle>
+          <CardDescription className="text-xs sm:text-sm">{t.notifications.cardDescription}</CardDescription>
         </div>
       </CardHeader>
       <CardContent className="space-y-4">
         <div className="flex items-center justify-between gap-3">
           <div className="space-y-1">
-            <Label htmlFor="notifications-switch">{tx.switchLabel}</Label>
-            <p className="text-xs text-muted-foreground">{tx.switchHint}</p>
+            <Label htmlFor="notifications-switch">{t.notifications.switchLabel}</Label>
+            <p className="text-xs text-muted-foreground">{t.notifications.switchHint}</p>
           </div>
           <Switch
             id="notifications-switch"

@@ -1,6 +1,5 @@
 import { t } from "@/i18n";
 
-const tx = t.notifications;
 
 export type NoticeEvent =
   | { kind: "completed"; taskId: string }
@@ -18,7 +17,7 @@ export interface Notice {
 }
 
 function batchLine(e: Extract<NoticeEvent, { kind: "batch" }>) {
-  return tx.batchEnded(e.completed, e.failed) + (e.cancelled > 0 ? tx.batchCancelled(e.cancelled) : "");
+  return t.notifications.batchEnded(e.completed, e.failed) + (e.cancelled > 0 ? t.notifications.batchCancelled(e.cancelled) : "");
 }
 
 /** The text of one notice that stands for `events` (in arrival order, at least one). */
@@ -42,10 +41,10 @@ export function summarise(events: readonly NoticeEvent[]): Omit<Notice, "id"> {
   }
   const lone = tasks.length === 1;
   const lines: string[] = [];
-  if (completed > 0) lines.push(lone ? tx.taskCompleted : tx.tasksCompleted(completed));
-  if (failed > 0) lines.push(lone ? (lastError ? tx.taskFailedWith(lastError) : tx.taskFailed) : tx.tasksFailed(failed));
+  if (completed > 0) lines.push(lone ? t.notifications.taskCompleted : t.notifications.tasksCompleted(completed));
+  if (failed > 0) lines.push(lone ? (lastError ? t.notifications.taskFailedWith(lastError) : t.notifications.taskFailed) : t.notifications.tasksFailed(failed));
   lines.push(...batches);
-  return { title: tx.title, body: lines.join("\n"), taskId: lone && batches.length === 0 ? (tasks[0] ?? "") : "" };
+  return { title: t.notifications.title, body: lines.join("\n"), taskId: lone && batches.length === 0 ? (tasks[0] ?? "") : "" };
 }
 
 /**
