@@ -1,10 +1,11 @@
 // Moves the pre-rendered client build to its destination (REELVANE_PAGES_OUT, else dist/),
-// gives the not-found page the file name static servers look for, and lets every page start its
-// scripts only once it has been drawn.
+// gives the not-found page the file name static servers look for, puts each page's stylesheet into
+// the page, and lets every page start its scripts only once it has been drawn.
 import { cpSync, existsSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { deferScripts } from "./defer-scripts.mjs";
+import { inlineStyles } from "./inline-styles.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const client = path.join(root, ".rr-build", "client");
@@ -20,7 +21,11 @@ if (existsSync(path.join(notFoundDir, "index.html"))) {
 for (const file of readdirSync(out, { recursive: true, encoding: "utf8" })) {
   if (!file.endsWith(".html")) continue;
   const at = path.join(out, file);
-  writeFileSync(at, deferScripts(readFileSync(at, "utf8")));
+  const readStyle = (href) => {
+    const file = path.join(out, href);
+    return href.startsWith("/assets/") && existsSync(file) ? readFileSync(file, "utf8") : undefined;
+  };
+  writeFileSync(at, deferScripts(inlineStyles(readFileSync(at, "utf8"), readStyle)));
 }
 rmSync(path.join(root, ".rr-build"), { recursive: true, force: true });
 console.log(`pages written to ${out}`);

@@ -57,7 +57,9 @@ try {
     const runs = [];
     for (let i = 0; i < fcpRuns; i++) {
       const { page, close } = await openPage(browser, { apiKey: key }); // a new context: empty cache
-      await page.goto(program.baseUrl + route);
+      // Not page.goto, which waits for hydration by polling the page each frame: that polling
+      // script lands while the page is still drawing and holds its first frame back.
+      await page.mainFrame().goto(program.baseUrl + route);
       runs.push(await page.evaluate(() => new Promise((resolve) => {
         const seen = performance.getEntriesByName('first-contentful-paint')[0];
         if (seen) return resolve(seen.startTime);

@@ -1,0 +1,1 @@
+export function inlineStyles(html: string, readStyle: (href: string) => string | undefined): string;
