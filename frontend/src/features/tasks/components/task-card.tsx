@@ -73,7 +73,7 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
         onClick={openDetail}
         onKeyDown={onKey}
         data-task-id={task.id}
-        className="group glass flex cursor-pointer flex-wrap gap-3 sm:flex-nowrap rounded-xl p-3 transition-all duration-200 outline-none hover:-translate-y-px hover:border-gold-400/30 hover:shadow-[0_10px_30px_-14px_var(--glow)] focus-visible:ring-2 focus-visible:ring-ring sm:gap-4 sm:p-4"
+        className="group glass flex cursor-pointer [contain-intrinsic-size:auto_8rem] [content-visibility:auto] flex-wrap gap-3 sm:flex-nowrap rounded-xl p-3 transition-all duration-200 outline-none hover:-translate-y-px hover:border-gold-400/30 hover:shadow-[0_10px_30px_-14px_var(--glow)] focus-visible:ring-2 focus-visible:ring-ring sm:gap-4 sm:p-4"
       >
         <TaskPreview task={task} onPlay={play} />
 
