@@ -17,7 +17,9 @@ namespace reelvane::app {
 
 namespace {
 constexpr int kWorkers = 5;
-}
+// The stand-in gateway finishes a job at its first poll: a demo task is done within seconds.
+constexpr std::chrono::milliseconds kDemoFirstPoll{2'000};
+} // namespace
 
 Application::Application() = default;
 Application::~Application() = default;
@@ -56,7 +58,10 @@ void Application::Start(const StartOptions& options) {
         fatalError("数据库错误", fmt::format("初始化数据库失败: {}\n\n数据库路径: {}",
                                              db.error().text, config::DatabasePath()));
 
-    components_ = buildComponents(std::move(settings), std::move(*db));
+    ComponentOptions componentOptions;
+    if (demoGateway_)
+        componentOptions.firstPoll = kDemoFirstPoll;
+    components_ = buildComponents(std::move(settings), std::move(*db), componentOptions);
     components_.memQueue->Start(kWorkers);
     recovery_ = std::jthread(
         [taskRepo = components_.taskRepo, memQueue = components_.memQueue, startedAt = nowUtc()] {

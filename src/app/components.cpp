@@ -50,8 +50,10 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
     c.providerRepo = repository::NewProviderRepository(c.db);
     c.modelRepo = repository::NewModelRepository(c.db);
     c.taskService =
-        service::NewTaskService(c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.memQueue);
-    c.taskControl = service::NewTaskControl(c.taskRepo, c.registry, c.memQueue, c.eventBus);
+        service::NewTaskService(c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.memQueue,
+                                options.firstPoll);
+    c.taskControl =
+        service::NewTaskControl(c.taskRepo, c.registry, c.memQueue, c.eventBus, options.firstPoll);
     c.pollHandler =
         queue::handlers::NewPollHandler(c.taskRepo, c.registry, c.eventBus, c.memQueue, c.settings);
     c.downloadHandler = queue::handlers::NewDownloadHandler(

@@ -3,6 +3,7 @@
 #include "provider/gateway_client.h"
 #include "queue/handlers/download_handler.h"
 #include "queue/memory_queue.h"
+#include "service/first_poll.h"
 
 #include <memory>
 
@@ -42,6 +43,7 @@ struct ComponentOptions {
     provider::ClientOverrides gatewayClient;
     queue::MemoryQueueOptions queue;
     queue::handlers::DownloadOptions download;
+    std::chrono::milliseconds firstPoll = service::kFirstPollDelay;
 };
 
 // Every long-lived component, one of each, shared by reference for the life of the process.

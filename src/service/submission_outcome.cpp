@@ -14,8 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kFirstPollDelay = 10s;
-
 const repository::TaskGuard stillPending{{model::TaskStatus::Pending}, std::nullopt, std::nullopt};
 
 // The guarded write, retried; when the task is no longer pending (cancelled meanwhile), only the
@@ -60,7 +58,7 @@ Status retryWrite(const std::function<Status()>& write, const WriteRetry& retry)
 std::string recordSubmission(repository::TaskRepository& taskRepo, queue::MemoryQueue& memQueue,
                              const std::string& taskId,
                              const Result<provider::SubmitResult>& outcome,
-                             const WriteRetry& retry) {
+                             std::chrono::milliseconds firstPoll, const WriteRetry& retry) {
     std::string failure;
     if (!outcome)
         failure = outcome.error().text;
@@ -96,7 +94,7 @@ std::string recordSubmission(repository::TaskRepository& taskRepo, queue::Memory
     }
     if (*applied && !outcome->IsCompleted)
         memQueue.EnqueueIn(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{taskId}),
-                           kFirstPollDelay);
+                           firstPoll);
     return {};
 }
 

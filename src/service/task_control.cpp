@@ -65,9 +65,10 @@ std::vector<model::TaskLog> earlierOutcome(const model::Task& task) {
 TaskControl::TaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
                          std::shared_ptr<provider::Registry> registry,
                          std::shared_ptr<queue::MemoryQueue> memQueue,
-                         std::shared_ptr<eventbus::ChannelBus> eventBus)
+                         std::shared_ptr<eventbus::ChannelBus> eventBus,
+                         std::chrono::milliseconds firstPoll)
     : taskRepo_(std::move(taskRepo)), registry_(std::move(registry)),
-      memQueue_(std::move(memQueue)), eventBus_(std::move(eventBus)) {}
+      memQueue_(std::move(memQueue)), eventBus_(std::move(eventBus)), firstPoll_(firstPoll) {}
 
 ControlResult TaskControl::Cancel(std::string_view apiKey, std::string_view taskId) {
     const repository::TaskGuard active{
@@ -124,7 +125,7 @@ ControlResult TaskControl::Retry(std::stop_token token, std::string_view apiKey,
     publishTaskUpdate(task->ID);
 
     const auto submitted = prov->Submit(token, storedParams(*task));
-    std::string failure = recordSubmission(*taskRepo_, *memQueue_, task->ID, submitted);
+    std::string failure = recordSubmission(*taskRepo_, *memQueue_, task->ID, submitted, firstPoll_);
     publishTaskUpdate(task->ID);
     if (!failure.empty()) {
         result.submission.Error = std::move(failure);
@@ -145,9 +146,10 @@ void TaskControl::publishTaskUpdate(std::string_view taskId) {
 std::shared_ptr<TaskControl> NewTaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
                                             std::shared_ptr<provider::Registry> registry,
                                             std::shared_ptr<queue::MemoryQueue> memQueue,
-                                            std::shared_ptr<eventbus::ChannelBus> eventBus) {
+                                            std::shared_ptr<eventbus::ChannelBus> eventBus,
+                                            std::chrono::milliseconds firstPoll) {
     return std::make_shared<TaskControl>(std::move(taskRepo), std::move(registry),
-                                         std::move(memQueue), std::move(eventBus));
+                                         std::move(memQueue), std::move(eventBus), firstPoll);
 }
 
 } // namespace reelvane::service

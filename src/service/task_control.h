@@ -39,7 +39,8 @@ public:
     TaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
                 std::shared_ptr<provider::Registry> registry,
                 std::shared_ptr<queue::MemoryQueue> memQueue,
-                std::shared_ptr<eventbus::ChannelBus> eventBus);
+                std::shared_ptr<eventbus::ChannelBus> eventBus,
+                std::chrono::milliseconds firstPoll = kFirstPollDelay);
 
     // A pending, submitted or processing task becomes "cancelled" and its waiting jobs are
     // dropped; a poll already running changes nothing any more. The gateways offer no remote
@@ -57,11 +58,13 @@ private:
     std::shared_ptr<provider::Registry> registry_;
     std::shared_ptr<queue::MemoryQueue> memQueue_;
     std::shared_ptr<eventbus::ChannelBus> eventBus_;
+    std::chrono::milliseconds firstPoll_;
 };
 
 std::shared_ptr<TaskControl> NewTaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
                                             std::shared_ptr<provider::Registry> registry,
                                             std::shared_ptr<queue::MemoryQueue> memQueue,
-                                            std::shared_ptr<eventbus::ChannelBus> eventBus);
+                                            std::shared_ptr<eventbus::ChannelBus> eventBus,
+                                            std::chrono::milliseconds firstPoll = kFirstPollDelay);
 
 } // namespace reelvane::service

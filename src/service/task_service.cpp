@@ -89,10 +89,11 @@ TaskService::TaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                          std::shared_ptr<repository::ProviderRepository> providerRepo,
                          std::shared_ptr<repository::ModelRepository> modelRepo,
                          std::shared_ptr<provider::Registry> registry,
-                         std::shared_ptr<queue::MemoryQueue> memQueue)
+                         std::shared_ptr<queue::MemoryQueue> memQueue,
+                         std::chrono::milliseconds firstPoll)
     : taskRepo_(std::move(taskRepo)), providerRepo_(std::move(providerRepo)),
       modelRepo_(std::move(modelRepo)), registry_(std::move(registry)),
-      memQueue_(std::move(memQueue)) {}
+      memQueue_(std::move(memQueue)), firstPoll_(firstPoll) {}
 
 SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
                                  CreateTaskRequest& req) {
@@ -148,7 +149,7 @@ SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
     params.ImageSize = req.ImageSize;
     const auto outcome = prov->Submit(token, params);
 
-    if (std::string failure = recordSubmission(*taskRepo_, *memQueue_, task.ID, outcome);
+    if (std::string failure = recordSubmission(*taskRepo_, *memQueue_, task.ID, outcome, firstPoll_);
         !failure.empty()) {
         result.Error = std::move(failure);
         return result;
@@ -232,10 +233,11 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue) {
+               std::shared_ptr<queue::MemoryQueue> memQueue,
+               std::chrono::milliseconds firstPoll) {
     return std::make_shared<TaskService>(std::move(taskRepo), std::move(providerRepo),
                                          std::move(modelRepo), std::move(registry),
-                                         std::move(memQueue));
+                                         std::move(memQueue), firstPoll);
 }
 
 } // namespace reelvane::service

@@ -2,6 +2,7 @@
 
 #include "model/task.h"
 #include "service/estimates.h"
+#include "service/first_poll.h"
 #include "service/task_report.h"
 #include "support/error.h"
 
@@ -92,7 +93,8 @@ public:
                 std::shared_ptr<repository::ProviderRepository> providerRepo,
                 std::shared_ptr<repository::ModelRepository> modelRepo,
                 std::shared_ptr<provider::Registry> registry,
-                std::shared_ptr<queue::MemoryQueue> memQueue);
+                std::shared_ptr<queue::MemoryQueue> memQueue,
+                std::chrono::milliseconds firstPoll = kFirstPollDelay);
 
     // Writes the defaults (duration 10, ratio "16:9") into `req` once it has passed validation.
     SubmitResult Submit(std::stop_token token, std::string_view apiKey, CreateTaskRequest& req);
@@ -120,6 +122,7 @@ private:
     std::shared_ptr<repository::ModelRepository> modelRepo_;
     std::shared_ptr<provider::Registry> registry_;
     std::shared_ptr<queue::MemoryQueue> memQueue_;
+    std::chrono::milliseconds firstPoll_;
 };
 
 std::shared_ptr<TaskService>
@@ -127,6 +130,7 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue);
+               std::shared_ptr<queue::MemoryQueue> memQueue,
+               std::chrono::milliseconds firstPoll = kFirstPollDelay);
 
 } // namespace reelvane::service

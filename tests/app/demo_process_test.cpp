@@ -12,6 +12,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 
@@ -76,6 +77,7 @@ TEST_F(DemoProcess, AVideoTaskRunsToItsDownloadedFileWithNoKeysAndNothingSaved) 
     EXPECT_EQ(objectOf(call("GET", "/settings")).at("demo"), true);
     EXPECT_EQ(objectOf(call("GET", "/settings/configured")).at("configured"), true);
 
+    const auto submittedAt = std::chrono::steady_clock::now();
     const auto submitted = call(
         "POST", "/api/tasks/submit",
         R"({"provider":"sora2z","model":"sora-2-all","prompt":"海边日落","duration":10,"aspectRatio":"16:9"})");
@@ -94,6 +96,8 @@ TEST_F(DemoProcess, AVideoTaskRunsToItsDownloadedFileWithNoKeysAndNothingSaved) 
         << log();
     EXPECT_EQ(textAt(task, "status"), "completed");
     EXPECT_EQ(readFile(textAt(task, "localVideoPath")), mockgateway::sampleVideo());
+    // Done within seconds: the demo does not wait the ten seconds a real job's first poll waits.
+    EXPECT_LT(std::chrono::steady_clock::now() - submittedAt, 10s);
 
     // An image task is done inside its submission.
     const auto image = objectOf(call(
