@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace reelvane::app {
@@ -14,6 +15,9 @@ void prepareProcess() {
         files.rlim_cur = files.rlim_max;
         (void)::setrlimit(RLIMIT_NOFILE, &files);
     }
+
+    // Setting the threshold also stops the allocator from moving it.
+    (void)::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 } // namespace reelvane::app
