@@ -18,13 +18,18 @@ if (existsSync(path.join(notFoundDir, "index.html"))) {
   renameSync(path.join(notFoundDir, "index.html"), path.join(out, "404.html"));
   rmSync(notFoundDir, { recursive: true, force: true });
 }
+// Every page links the same stylesheet: read it once.
+const styles = new Map();
+const readStyle = (href) => {
+  if (!styles.has(href)) {
+    const at = path.join(out, href);
+    styles.set(href, href.startsWith("/assets/") && existsSync(at) ? readFileSync(at, "utf8") : undefined);
+  }
+  return styles.get(href);
+};
 for (const file of readdirSync(out, { recursive: true, encoding: "utf8" })) {
   if (!file.endsWith(".html")) continue;
   const at = path.join(out, file);
-  const readStyle = (href) => {
-    const file = path.join(out, href);
-    return href.startsWith("/assets/") && existsSync(file) ? readFileSync(file, "utf8") : undefined;
-  };
   writeFileSync(at, deferScripts(inlineStyles(readFileSync(at, "utf8"), readStyle)));
 }
 rmSync(path.join(root, ".rr-build"), { recursive: true, force: true });

@@ -40,7 +40,7 @@ public:
                 std::shared_ptr<provider::Registry> registry,
                 std::shared_ptr<queue::MemoryQueue> memQueue,
                 std::shared_ptr<eventbus::ChannelBus> eventBus,
-                std::chrono::milliseconds firstPoll = kFirstPollDelay);
+                std::chrono::milliseconds firstPoll);
 
     // A pending, submitted or processing task becomes "cancelled" and its waiting jobs are
     // dropped; a poll already running changes nothing any more. The gateways offer no remote
@@ -65,6 +65,6 @@ std::shared_ptr<TaskControl> NewTaskControl(std::shared_ptr<repository::TaskRepo
                                             std::shared_ptr<provider::Registry> registry,
                                             std::shared_ptr<queue::MemoryQueue> memQueue,
                                             std::shared_ptr<eventbus::ChannelBus> eventBus,
-                                            std::chrono::milliseconds firstPoll = kFirstPollDelay);
+                                            std::chrono::milliseconds firstPoll);
 
 } // namespace reelvane::service

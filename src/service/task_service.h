@@ -2,12 +2,12 @@
 
 #include "model/task.h"
 #include "service/estimates.h"
-#include "service/first_poll.h"
 #include "service/task_report.h"
 #include "support/error.h"
 
 #include <boost/json/object.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stop_token>
@@ -94,7 +94,7 @@ public:
                 std::shared_ptr<repository::ModelRepository> modelRepo,
                 std::shared_ptr<provider::Registry> registry,
                 std::shared_ptr<queue::MemoryQueue> memQueue,
-                std::chrono::milliseconds firstPoll = kFirstPollDelay);
+                std::chrono::milliseconds firstPoll);
 
     // Writes the defaults (duration 10, ratio "16:9") into `req` once it has passed validation.
     SubmitResult Submit(std::stop_token token, std::string_view apiKey, CreateTaskRequest& req);
@@ -131,6 +131,6 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
                std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll = kFirstPollDelay);
+               std::chrono::milliseconds firstPoll);
 
 } // namespace reelvane::service
