@@ -97,7 +97,8 @@ describe('time estimates', () => {
         const { page, errors, close } = await openPage(browser, { apiKey: key, viewport, colorScheme, theme: colorScheme });
         await page.goto(program.baseUrl + '/tasks?q=' + encodeURIComponent('夜景'));
         await page.getByTestId('estimate').first().waitFor({ timeout: 20000 });
-        assert.match(await page.getByTestId('estimate').first().innerText(), /^(预计还需 (约 1 分钟|不到 1 分钟)|即将完成)$/);
+        // The card may still be skipped by content-visibility, where innerText reads empty.
+        assert.match(await page.getByTestId('estimate').first().textContent(), /^(预计还需 (约 1 分钟|不到 1 分钟)|即将完成)$/);
         await screenshot(page, `tasks-estimate-${name}-${colorScheme}`);
         assert.deepEqual(errors, []);
         await close();
