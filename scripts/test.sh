@@ -21,8 +21,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_err
 (cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")
 
 if [ -f "$root/frontend/package.json" ]; then
-    # The build has installed the pages' packages from their lock file (npm ci).
-    (cd "$root/frontend" && npm test)
+    # The build has installed the pages' packages from their lock file (npm ci). The bundler does
+    # not check types, so the strict type check runs here.
+    (cd "$root/frontend" && npm run typecheck && npm test)
 
     shots="$root/build-asan/e2e-screenshots"
     rm -rf "$shots"

@@ -47,8 +47,8 @@ export function ConnectionStatus({ className, align = "center" }: ConnectionStat
       }
     >
       <button
-          type="button"
-          onClick={() => void check()}
+        type="button"
+        onClick={() => void check()}
         className={cn(
           pill,
           "cursor-pointer",
