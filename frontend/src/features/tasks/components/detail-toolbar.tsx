@@ -8,7 +8,7 @@ import { cn } from "@/lib/utils";
 import { useTaskActions } from "../hooks/use-task-actions";
 import { makeSimilarHref } from "../lib/make-similar";
 import { canCancel, canDownload, canPoll, canRetry, isDownloading } from "../lib/task-view";
-import { ConfirmDialog } from "./lazy-dialogs";
+import { type PendingConfirm, TaskConfirmDialogs } from "./task-confirm-dialogs";
 
 interface DetailToolbarProps {
   task: Task;
@@ -19,7 +19,7 @@ interface DetailToolbarProps {
 export function DetailToolbar({ task, fetching, onRefresh }: DetailToolbarProps) {
   const navigate = useNavigate();
   const actions = useTaskActions("detail");
-  const [confirming, setConfirming] = useState<"delete" | "cancel" | null>(null);
+  const [confirming, setConfirming] = useState<PendingConfirm>(null);
   const downloading = isDownloading(task);
 
   return (
@@ -73,21 +73,11 @@ export function DetailToolbar({ task, fetching, onRefresh }: DetailToolbarProps)
           {t.tasks.delete}
         </Button>
       </div>
-      <ConfirmDialog
-        open={confirming === "delete"}
-        onOpenChange={(open) => setConfirming(open ? "delete" : null)}
-        title={t.tasks.confirmDeleteTitle}
-        description={t.tasks.confirmDeleteText}
-        onConfirm={() => actions.remove(task.id)}
-      />
-      <ConfirmDialog
-        open={confirming === "cancel"}
-        onOpenChange={(open) => setConfirming(open ? "cancel" : null)}
-        title={t.tasks.confirmCancelTitle}
-        description={t.tasks.confirmCancelText}
-        dismissLabel={t.tasks.keepTask}
-        confirmLabel={t.tasks.confirmCancel}
-        onConfirm={() => actions.cancel(task.id)}
+      <TaskConfirmDialogs
+        confirming={confirming}
+        onConfirmingChange={setConfirming}
+        onDelete={() => actions.remove(task.id)}
+        onCancel={() => actions.cancel(task.id)}
       />
     </div>
   );

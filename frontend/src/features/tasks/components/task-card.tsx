@@ -42,8 +42,9 @@ import {
 } from "../lib/task-view";
 import { IconAction } from "./icon-action";
 import { EstimateLine } from "./estimate-line";
-import { ConfirmDialog, VideoDialog } from "./lazy-dialogs";
+import { VideoDialog } from "./lazy-dialogs";
 import { StatusBadge } from "./status-badge";
+import { type PendingConfirm, TaskConfirmDialogs } from "./task-confirm-dialogs";
 import { TaskPreview } from "./task-preview";
 
 /** One task of the list; drawn again only when its own record changes. */
@@ -172,9 +173,7 @@ const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
   useLanguage();
   const navigate = useNavigate();
   const actions = useTaskActions("list");
-  const [confirming, setConfirming] = useState<"delete" | "cancel" | null>(
-    null,
-  );
+  const [confirming, setConfirming] = useState<PendingConfirm>(null);
   const openDetail = () =>
     void navigate(`/tasks?id=${encodeURIComponent(task.id)}`);
   return (
@@ -240,21 +239,11 @@ const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
         onPress={() => setConfirming("delete")}
       />
 
-      <ConfirmDialog
-        open={confirming === "delete"}
-        onOpenChange={(open) => setConfirming(open ? "delete" : null)}
-        title={t.tasks.confirmDeleteTitle}
-        description={t.tasks.confirmDeleteText}
-        onConfirm={() => actions.remove(task.id)}
-      />
-      <ConfirmDialog
-        open={confirming === "cancel"}
-        onOpenChange={(open) => setConfirming(open ? "cancel" : null)}
-        title={t.tasks.confirmCancelTitle}
-        description={t.tasks.confirmCancelText}
-        dismissLabel={t.tasks.keepTask}
-        confirmLabel={t.tasks.confirmCancel}
-        onConfirm={() => actions.cancel(task.id)}
+      <TaskConfirmDialogs
+        confirming={confirming}
+        onConfirmingChange={setConfirming}
+        onDelete={() => actions.remove(task.id)}
+        onCancel={() => actions.cancel(task.id)}
       />
     </div>
   );
