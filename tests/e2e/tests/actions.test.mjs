@@ -1,20 +1,15 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, uniqueKey } from '../lib/browser.mjs';
-import { startProgram, waitFor } from '../lib/program.mjs';
+import { describe, test } from 'node:test';
+import { openPage, uniqueKey } from '../lib/browser.mjs';
+import { waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
 
 describe('re-poll: a task that stays in processing', () => {
+  // Jobs never finish and the program waits a minute between polls, so only a poll by hand
+  // moves the count.
   let program, browser;
-  before(async () => {
-    // Jobs never finish and the program waits a minute between polls, so only a poll by hand
-    // moves the count.
-    program = await startProgram({ mockArgs: ['--finish-after-polls', '1000'], pollIntervalSec: 60 });
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({ mockArgs: ['--finish-after-polls', '1000'], pollIntervalSec: 60 },
+    (started) => ({ program, browser } = started));
 
   test('触发轮询 polls the task once more', async () => {
     const key = uniqueKey('poll');
@@ -46,14 +41,8 @@ describe('re-poll: a task that stays in processing', () => {
 
 describe('re-download: the media host refuses', () => {
   let program, browser;
-  before(async () => {
-    program = await startProgram({ mockArgs: ['--fail', 'media:reject=403'] });
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({ mockArgs: ['--fail', 'media:reject=403'] },
+    (started) => ({ program, browser } = started));
 
   const mediaRequests = () => program.mockLog.filter((l) => / \/media\//.test(l)).length;
 
@@ -83,16 +72,10 @@ describe('re-download: the media host refuses', () => {
 });
 
 describe('cancel and retry: a processing task is stopped, then sent again and finishes', () => {
+  // A job finishes on its second query, but not before 20 s: long enough to catch it running.
   let program, browser;
-  before(async () => {
-    // A job finishes on its second query, but not before 20 s: long enough to catch it running.
-    program = await startProgram({ mockArgs: ['--finish-after-polls', '2', '--finish-after-seconds', '20'], pollIntervalSec: 1 });
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({ mockArgs: ['--finish-after-polls', '2', '--finish-after-seconds', '20'], pollIntervalSec: 1 },
+    (started) => ({ program, browser } = started));
 
   test('取消任务 asks first and cancels; 重试 sends it again until it completes', async () => {
     const key = uniqueKey('cancel');

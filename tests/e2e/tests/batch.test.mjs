@@ -2,10 +2,11 @@ import assert from 'node:assert/strict';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
+import { describe, test } from 'node:test';
+import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
 import { csvFile, png } from '../lib/files.mjs';
-import { startProgram, waitFor } from '../lib/program.mjs';
+import { waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
 
 const csvInput = (page) => page.locator('input[type=file][accept=".csv,text/csv"]');
 const imagesInput = (page) => page.locator('input[type=file][multiple]');
@@ -25,14 +26,7 @@ async function openBatch(browser, program, options = {}) {
 
 describe('batch page', () => {
   let program, browser;
-  before(async () => {
-    program = await startProgram();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({}, (started) => ({ program, browser } = started));
 
   const tasksOf = async (key) => (await program.api('GET', '/api/tasks?limit=100', { key })).items ?? [];
 

@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
-import { startProgram, waitFor } from '../lib/program.mjs';
+import { describe, test } from 'node:test';
+import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
+import { waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
 
 // A 1×1 PNG, small enough to paste and upload quickly.
 const PNG = Buffer.from(
@@ -50,14 +51,7 @@ const foreign = (requests, origin) =>
 
 describe('create page', () => {
   let program, browser;
-  before(async () => {
-    program = await startProgram();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({}, (started) => ({ program, browser } = started));
 
   test('a task with reference images from the file chooser and a paste completes and its video plays', async () => {
     const key = uniqueKey('create');

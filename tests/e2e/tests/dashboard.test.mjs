@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, uniqueKey } from '../lib/browser.mjs';
-import { startProgram, waitFor } from '../lib/program.mjs';
+import { describe, test } from 'node:test';
+import { openPage, uniqueKey } from '../lib/browser.mjs';
+import { waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
 
 // The value shown on the statistics card titled `title`: the innermost block holding the title and
 // a number.
@@ -15,16 +16,10 @@ async function cardValue(page, title) {
 }
 
 describe('dashboard', () => {
+  // Z-channel jobs fail, M-channel jobs finish and download.
   let program, browser;
-  before(async () => {
-    // Z-channel jobs fail, M-channel jobs finish and download.
-    program = await startProgram({ mockArgs: ['--fail', 'z:job-fails'] });
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({ mockArgs: ['--fail', 'z:job-fails'] },
+    (started) => ({ program, browser } = started));
 
   test('asks for a key while none is stored', async () => {
     const { page, errors, close } = await openPage(browser);

@@ -1,21 +1,15 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openPage, phone, screenshot, shotsDir, uniqueKey } from '../lib/browser.mjs';
-import { startProgram, waitFor } from '../lib/program.mjs';
+import { describe, test } from 'node:test';
+import { desktop, openPage, phone, screenshot, shotsDir, uniqueKey } from '../lib/browser.mjs';
+import { waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
 
 const storedLanguage = (page) => page.evaluate(() => localStorage.getItem('reelvane-language'));
 const htmlLang = (page) => page.evaluate(() => document.documentElement.lang);
 
 describe('language switch', () => {
   let program, browser;
-  before(async () => {
-    program = await startProgram();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({}, (started) => ({ program, browser } = started));
 
   test('English is chosen in the top bar, kept over a reload, and Chinese chosen back', async () => {
     const key = uniqueKey('lang');

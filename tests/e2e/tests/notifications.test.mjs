@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
-import { startProgram, waitFor } from '../lib/program.mjs';
+import { describe, test } from 'node:test';
+import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
+import { waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
 
 // Counts the notifications a page makes: the real constructor is replaced by a recorder.
 function recordNotifications() {
@@ -18,14 +19,7 @@ function recordNotifications() {
 
 describe('notifications', () => {
   let program, browser;
-  before(async () => {
-    program = await startProgram();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({}, (started) => ({ program, browser } = started));
 
   async function openWithPermission(key, path = '/tasks') {
     const opened = await openPage(browser, { viewport: desktop, apiKey: key });

@@ -1,21 +1,15 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
-import { startProgram, waitFor } from '../lib/program.mjs';
+import { describe, test } from 'node:test';
+import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
+import { waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
 
 const HEADER = '\uFEFF提示词,状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n';
 
 describe('tasks page search, report and estimates', () => {
   let program, browser;
-  before(async () => {
-    program = await startProgram();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({}, (started) => ({ program, browser } = started));
 
   test('a Chinese substring narrows the list, stays in the address, and the report follows it', async () => {
     const key = uniqueKey('search');
@@ -68,14 +62,8 @@ describe('time estimates', () => {
   // Jobs take about a minute, so that a fresh task is still in flight, with time left,
   // while the pages are looked at.
   let program, browser;
-  before(async () => {
-    program = await startProgram({ mockArgs: ['--finish-after-seconds', '60'] });
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({ mockArgs: ['--finish-after-seconds', '60'] },
+    (started) => ({ program, browser } = started));
 
   test('an in-flight task shows the time left once five tasks of its model have finished', async () => {
     const key = uniqueKey('estimate');

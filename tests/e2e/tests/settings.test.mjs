@@ -1,9 +1,10 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openPage, phone, screenshot } from '../lib/browser.mjs';
-import { startProgram, waitFor } from '../lib/program.mjs';
+import { describe, test } from 'node:test';
+import { desktop, openPage, phone, screenshot } from '../lib/browser.mjs';
+import { waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
 
 // The lines of one provider's block in config.yaml, from its name to the next entry at its depth.
 function providerBlock(yaml, name) {
@@ -21,14 +22,7 @@ const topValue = (yaml, key) => yaml.match(new RegExp(`^${key}: *(.*)$`, 'm'))?.
 describe('settings page', () => {
   let program, browser;
   const configFile = () => readFile(join(program.dir, 'config.yaml'), 'utf8');
-  before(async () => {
-    program = await startProgram();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await program?.stop();
-  });
+  programAndBrowser({}, (started) => ({ program, browser } = started));
 
   // Opens /preferences and waits for the form; `posts` collects the settings saves the page sends.
   async function openSettings(options) {
