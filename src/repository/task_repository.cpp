@@ -359,22 +359,10 @@ Result<model::Task> TaskRepository::GetByIDAndAPIKey(std::string_view id, std::s
 }
 
 Status TaskRepository::Update(std::string_view id, const TaskColumns& columns) {
-    std::string sql = "UPDATE tasks SET ";
-    for (const auto& [name, value] : columns) {
-        if (!isUpdatable(name))
-            return fail(fmt::format("cannot update task column \"{}\"", name));
-        sql += fmt::format("\"{}\" = ?, ", name);
-    }
-    sql += "updated_at = ? WHERE id = ?";
-
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
+    auto st = prepareUpdate(conn, id, TaskGuard{}, columns);
     if (!st)
         return fail(st.error());
-    int i = 1;
-    for (const auto& [name, value] : columns)
-        st->bind(i++, value);
-    st->bind(i, nowUtc()).bindText(i + 1, id);
     return st->run();
 }
 
