@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -113,6 +115,38 @@ std::size_t count(const std::string& text, const std::string& what) {
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
+}
+
+// The parent of process `pid`, from /proc; 0 once it has gone.
+pid_t parentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // The name in parentheses may hold spaces: the fields after it follow its last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    char state = 0;
+    int parent = 0;
+    return std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
+}
+
+// The web content processes started, directly or through a sandbox, by process `ancestor`.
+std::vector<pid_t> webProcessesOf(pid_t ancestor) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit))
+            continue;
+        const pid_t pid = std::stoi(name);
+        if (!readFile(entry.path() / "comm").starts_with("WebKitWebProces"))
+            continue;
+        for (pid_t p = parentOf(pid); p > 1; p = parentOf(p))
+            if (p == ancestor) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    return found;
 }
 
 } // namespace
@@ -217,6 +251,34 @@ TEST_F(DesktopWindow, NotificationsForTasksAndBatchesAtMostOneASecond) {
         << logText();
     std::this_thread::sleep_for(3s);
     screenshot("notification-opened-task.png");
+
+    ASSERT_TRUE(x11::closeWindowTitled("Reelvane"));
+    EXPECT_EQ(proc->wait(30s), 0) << proc->stderrText();
+}
+
+// A page that crashes its web process (or runs it out of memory) does not take the program with
+// it: the window loads the page again in a new one.
+TEST_F(DesktopWindow, ALostWebProcessReloadsThePage) {
+    writeConfig();
+    auto proc = start("page_text.js");
+    const auto result = pageResult(*proc);
+    ASSERT_TRUE(result.is_object());
+    const auto pageLoads = [&] { return count(proc->stdoutText(), " | GET /\n"); };
+    const std::size_t before = pageLoads();
+    ASSERT_GE(before, 1u) << proc->stdoutText();
+
+    const auto web = webProcessesOf(proc->pid());
+    ASSERT_FALSE(web.empty()) << "no web process below the program";
+    for (const pid_t pid : web)
+        ::kill(pid, SIGKILL);
+
+    EXPECT_TRUE(waitFor(
+        [&] { return logText().find("msg=网页进程已退出，重新加载页面") != std::string::npos; }, 30s))
+        << logText();
+    EXPECT_TRUE(waitFor([&] { return pageLoads() > before; }, 60s)) << proc->stdoutText();
+    EXPECT_FALSE(proc->wait(0ms)) << "the program ended with its web process";
+    std::this_thread::sleep_for(2s);
+    screenshot("reloaded-after-web-process-loss.png");
 
     ASSERT_TRUE(x11::closeWindowTitled("Reelvane"));
     EXPECT_EQ(proc->wait(30s), 0) << proc->stderrText();

@@ -23,6 +23,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     void signal(int sig) const;
+    pid_t pid() const { return pid_; }
     // The exit code, or none when it has not ended within `limit` (or ended by a signal: -signal).
     std::optional<int> wait(std::chrono::milliseconds limit);
     std::string stdoutText() const;
