@@ -63,8 +63,11 @@ try {
       runs.push(await page.evaluate(() => new Promise((resolve) => {
         const seen = performance.getEntriesByName('first-contentful-paint')[0];
         if (seen) return resolve(seen.startTime);
-        new PerformanceObserver((list) => resolve(list.getEntries()[0].startTime))
-          .observe({ type: 'paint', buffered: true });
+        // The observer also reports first-paint, which can come well before any content.
+        new PerformanceObserver((list) => {
+          const fcp = list.getEntriesByName('first-contentful-paint')[0];
+          if (fcp) resolve(fcp.startTime);
+        }).observe({ type: 'paint', buffered: true });
       })));
       await close();
     }
