@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -119,8 +118,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 // The parent of process `pid`, from /proc; 0 once it has gone.
 pid_t parentOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const std::string stat = readFile(fs::path("/proc") / std::to_string(pid) / "stat");
     // The name in parentheses may hold spaces: the fields after it follow its last ')'.
     const auto close = stat.rfind(')');
     if (close == std::string::npos)
