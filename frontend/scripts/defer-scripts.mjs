@@ -1,8 +1,11 @@
 // Rewrites a pre-rendered page so that its scripts start only once the page has been drawn.
 // The page is complete without script; fetching, compiling and running the modules before the
 // first frame only holds that frame back, most of all in a window drawn without a graphics
-// processor. The module preloads and the inline module script are taken out and put back from a
-// frame callback (or after 500 ms, since hidden documents draw no frames).
+// processor, and compiling them beside the drawing of that frame holds it back as much. The module
+// preloads and the inline module script are taken out and put back once the browser reports the
+// first frame with content on screen: from the first frame callback where it reports no paints or
+// where the page is held hidden until it has started (the language step), and after 500 ms at the
+// latest, since hidden documents draw no frames.
 const PRELOAD = /<link rel="modulepreload" href="([^"]+)"\/?>/g;
 const MODULE = /<script type="module" async="">([\s\S]*?)<\/script>/;
 
@@ -20,6 +23,12 @@ export function deferScripts(html) {
     'l.rel="modulepreload";l.href=h;d.head.appendChild(l)});' +
     'var m=d.createElement("script");m.type="module";' +
     `m.textContent=${scriptString(module[1])};d.body.appendChild(m)}` +
-    "requestAnimationFrame(function(){setTimeout(go,0)});setTimeout(go,500)})()";
+    "function soon(){setTimeout(go,0)}" +
+    "var P=window.PerformanceObserver,t=P&&P.supportedEntryTypes;" +
+    'if(t&&t.indexOf("paint")>=0&&!d.documentElement.hasAttribute("data-language-pending"))new P(function(l,o){' +
+    'if(l.getEntriesByName("first-contentful-paint").length){o.disconnect();soon()}' +
+    '}).observe({type:"paint",buffered:true});' +
+    "else requestAnimationFrame(soon);" +
+    "setTimeout(go,500)})()";
   return html.replace(PRELOAD, "").replace(MODULE, () => `<script>${start}</script>`);
 }

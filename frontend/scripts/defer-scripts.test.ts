@@ -30,25 +30,77 @@ describe("deferScripts", () => {
     expect(starter.match(/<\/script/gi)).toHaveLength(1);
   });
 
-  it("puts them back after the first frame, once, with the module text unchanged", () => {
-    vi.useFakeTimers();
+  const startPage = () => {
     const out = deferScripts(page);
-    const code = out.slice(out.indexOf("<script>(function") + 8, out.indexOf("</script>", out.indexOf("<script>(function")));
-    const frames: FrameRequestCallback[] = [];
-    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
-    new Function(code)();
-    expect(document.querySelectorAll("script[type=module]")).toHaveLength(0);
-    frames.forEach((cb) => cb(0));
+    const at = out.indexOf("<script>(function") + 8;
+    new Function(out.slice(at, out.indexOf("</script>", at)))();
+  };
+  const modules = () => document.querySelectorAll("script[type=module]");
+
+  it("puts them back once the first content is on screen, once, with the module text unchanged", () => {
+    vi.useFakeTimers();
+    let report: (names: string[]) => void = () => {};
+    let observed: unknown;
+    let disconnected = false;
+    class Observer {
+      static supportedEntryTypes = ["paint", "longtask"];
+      constructor(cb: (list: { getEntriesByName(n: string): unknown[] }, o: Observer) => void) {
+        report = (names) => cb({ getEntriesByName: (n) => names.filter((x) => x === n) }, this);
+      }
+      observe(options: unknown) {
+        observed = options;
+      }
+      disconnect() {
+        disconnected = true;
+      }
+    }
+    vi.stubGlobal("PerformanceObserver", Observer);
+    startPage();
+    expect(observed).toEqual({ type: "paint", buffered: true });
+    report(["first-paint"]); // the background alone is no reason to start
     vi.advanceTimersByTime(0);
-    const modules = document.querySelectorAll("script[type=module]");
-    expect(modules).toHaveLength(1);
-    expect(modules[0]!.textContent).toBe('import "/assets/a.js";\nwindow.__x = "<\\/script> <!--";');
+    expect(modules()).toHaveLength(0);
+    report(["first-contentful-paint"]);
+    vi.advanceTimersByTime(0);
+    expect(disconnected).toBe(true);
+    expect(modules()).toHaveLength(1);
+    expect(modules()[0]!.textContent).toBe('import "/assets/a.js";\nwindow.__x = "<\\/script> <!--";');
     expect([...document.querySelectorAll("link[rel=modulepreload]")].map((l) => l.getAttribute("href"))).toEqual([
       "/assets/a.js",
       "/assets/b.js",
     ]);
     vi.advanceTimersByTime(600); // the fallback timer finds it done
-    expect(document.querySelectorAll("script[type=module]")).toHaveLength(1);
+    expect(modules()).toHaveLength(1);
+    vi.unstubAllGlobals();
+  });
+
+  it.each([
+    ["paints are not reported", undefined, false],
+    ["the page is held hidden until it has started", class { static supportedEntryTypes = ["paint"]; }, true],
+  ])("starts from the first frame where %s", (_, observer, pending) => {
+    vi.useFakeTimers();
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("PerformanceObserver", observer);
+    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
+    if (pending) document.documentElement.dataset.languagePending = "";
+    startPage();
+    expect(modules()).toHaveLength(0);
+    frames.forEach((cb) => cb(0));
+    vi.advanceTimersByTime(0);
+    expect(modules()).toHaveLength(1);
+    delete document.documentElement.dataset.languagePending;
+    vi.unstubAllGlobals();
+  });
+
+  it("starts after 500 ms where no frame comes (a hidden document)", () => {
+    vi.useFakeTimers();
+    vi.stubGlobal("PerformanceObserver", undefined);
+    vi.stubGlobal("requestAnimationFrame", () => 0);
+    startPage();
+    vi.advanceTimersByTime(499);
+    expect(modules()).toHaveLength(0);
+    vi.advanceTimersByTime(1);
+    expect(modules()).toHaveLength(1);
     vi.unstubAllGlobals();
   });
 

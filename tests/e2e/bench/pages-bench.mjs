@@ -23,6 +23,24 @@ function gzipBytes(url) {
   });
 }
 
+// Not page.goto, which waits for hydration by polling the page each frame: that polling script
+// lands while the page is still drawing and holds its first frame back. For the same reason the
+// paint is read only once the page has had time to draw: the script that reads it is compiled on
+// the page's main thread.
+async function firstContentfulPaint(page, url) {
+  await page.mainFrame().goto(url);
+  await page.waitForTimeout(1500);
+  return page.evaluate(() => new Promise((resolve) => {
+    const seen = performance.getEntriesByName('first-contentful-paint')[0];
+    if (seen) return resolve(seen.startTime);
+    // The observer also reports first-paint, which can come well before any content.
+    new PerformanceObserver((list) => {
+      const fcp = list.getEntriesByName('first-contentful-paint')[0];
+      if (fcp) resolve(fcp.startTime);
+    }).observe({ type: 'paint', buffered: true });
+  }));
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const kb = (n) => (n / 1024).toFixed(1);
 
@@ -51,29 +69,31 @@ try {
 
   if (parts.has('fcp')) {
     console.log(`== First contentful paint, cold cache, median of ${fcpRuns}, budget 300 ms`);
+    console.log('   tab:     a new tab of the running browser, its HTTP cache emptied first (the budget)');
+    console.log('   context: a new browser context, which also starts a renderer process for the page');
     console.log('   (reference: /healthz, a bare text answer of the same server in the same browser)');
   }
   for (const route of parts.has('fcp') ? ['/healthz', ...routes] : []) {
-    const runs = [];
+    const tab = [];
+    const context = [];
+    const tabs = await openPage(browser, { apiKey: key });
     for (let i = 0; i < fcpRuns; i++) {
-      const { page, close } = await openPage(browser, { apiKey: key }); // a new context: empty cache
-      // Not page.goto, which waits for hydration by polling the page each frame: that polling
-      // script lands while the page is still drawing and holds its first frame back.
-      await page.mainFrame().goto(program.baseUrl + route);
-      runs.push(await page.evaluate(() => new Promise((resolve) => {
-        const seen = performance.getEntriesByName('first-contentful-paint')[0];
-        if (seen) return resolve(seen.startTime);
-        // The observer also reports first-paint, which can come well before any content.
-        new PerformanceObserver((list) => {
-          const fcp = list.getEntriesByName('first-contentful-paint')[0];
-          if (fcp) resolve(fcp.startTime);
-        }).observe({ type: 'paint', buffered: true });
-      })));
-      await close();
+      const page = await tabs.page.context().newPage();
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Network.clearBrowserCache');
+      await cdp.detach();
+      tab.push(await firstContentfulPaint(page, program.baseUrl + route));
+      await page.close();
+      const fresh = await openPage(browser, { apiKey: key });
+      context.push(await firstContentfulPaint(fresh.page, program.baseUrl + route));
+      await fresh.close();
     }
-    const m = median(runs);
+    await tabs.close();
+    const m = median(tab);
     if (route !== '/healthz') failed ||= m >= 300;
-    console.log(`${route.padEnd(8)} ${m.toFixed(0).padStart(5)} ms  (runs ${runs.map((r) => r.toFixed(0)).join(' ')})  ${m < 300 ? 'ok' : 'OVER BUDGET'}`);
+    const runs = (xs) => `${median(xs).toFixed(0).padStart(5)} ms (runs ${xs.map((r) => r.toFixed(0)).join(' ')})`;
+    console.log(`${route.padEnd(8)} tab ${runs(tab)}  ${m < 300 ? 'ok' : 'OVER BUDGET'}`);
+    console.log(`${''.padEnd(8)} context ${runs(context)}`);
   }
 
   if (parts.has('updates')) {

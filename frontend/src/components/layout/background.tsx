@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useHydrated } from "@/hooks/use-hydrated";
 import { useStillWhileScrolling } from "@/hooks/use-still-while-scrolling";
 
 interface Particle {
@@ -65,13 +66,18 @@ const glow = (color: string, strength: number) => {
   return `radial-gradient(closest-side, ${at(1, "0%")}, ${at(0.9, "25%")}, ${at(0.5, "55%")}, ${at(0.15, "80%")}, transparent 100%)`;
 };
 
+// Left out of the pre-rendered page: even hidden, the grain, the glows and their animations cost
+// the first frame dearly. The page shows its content first; the decoration fades in once it has
+// come alive.
 export function Background({ accent = "gold" }: { accent?: "gold" | "purple" }) {
+  const hydrated = useHydrated();
   useStillWhileScrolling();
   useEffect(() => document.documentElement.classList.add("decor-on"), []);
+  if (!hydrated) return null;
   return (
     <div
       aria-hidden
-      className="decor pointer-events-none fixed inset-0 -z-10 overflow-hidden"
+      className="decor pointer-events-none fixed inset-0 -z-10 animate-decor-in overflow-hidden"
       style={{ backgroundImage: GRID_LAYERS, backgroundSize: "160px 160px, 100% 100%, 40px 40px, 40px 40px" }}
     >
       <div

@@ -5,7 +5,7 @@ import { EMPTY_FORM, withProvider, type CreateFormValues, type RefImage } from "
 import { defaultForm, initialState, type FormState } from "../lib/initial-state";
 import { FALLBACK_DEFAULTS, findProvider, providerOptions } from "../lib/providers";
 import { readSavedForm, removeSavedForm, restoreSavedForm, writeSavedForm } from "../lib/saved-form";
-import { useHydrated } from "./use-hydrated";
+import { useHydrated } from "@/hooks/use-hydrated";
 
 const settled = (q: { status: string; fetchStatus: string }) => q.status !== "pending" && q.fetchStatus === "idle";
 

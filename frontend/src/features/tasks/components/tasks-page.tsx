@@ -3,7 +3,7 @@ import { useSearchParams } from "react-router";
 import { PageHeading } from "@/components/layout/page-heading";
 import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
-import { useHydrated } from "../hooks/use-hydrated";
+import { useHydrated } from "@/hooks/use-hydrated";
 import { TaskList } from "./task-list";
 
 const TaskDetail = lazy(() => import("./task-detail").then((m) => ({ default: m.TaskDetail })));
