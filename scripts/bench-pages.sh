@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Budgets of the pages built into reelvane-server (release build), against the mock gateway:
 #  1. JavaScript loaded by each route, gzip bytes (budget 200 KB);
-#  2. first contentful paint of each route in headless Chromium, cold cache (budget 300 ms);
+#  2. first contentful paint of each route in headless Chromium, cold cache (budget 300 ms): a new
+#     tab with the HTTP cache emptied, and for reference a new browser context;
 #  3. the tasks page holding 100 tasks while 20 live updates a second arrive for 30 s: no long
 #     task over 50 ms;
 #  4. resident memory of reelvane-server idling in an empty folder (budget 25 MB).
