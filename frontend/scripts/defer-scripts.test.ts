@@ -74,9 +74,14 @@ describe("deferScripts", () => {
     vi.unstubAllGlobals();
   });
 
+  // A browser that reports paints; its observer is never made here.
+  class PaintReporting {
+    static supportedEntryTypes: string[] = ["paint"];
+  }
+
   it.each([
     ["paints are not reported", undefined, false],
-    ["the page is held hidden until it has started", class { static supportedEntryTypes = ["paint"]; }, true],
+    ["the page is held hidden until it has started", PaintReporting, true],
   ])("starts from the first frame where %s", (_, observer, pending) => {
     vi.useFakeTimers();
     const frames: FrameRequestCallback[] = [];
