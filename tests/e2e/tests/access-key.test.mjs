@@ -59,7 +59,7 @@ describe('the access key', () => {
     await page.goto(program.baseUrl + '/');
     const { dialog, input } = await openKeyDialog(page, 'API Key');
     const masked = await input.inputValue();
-    assert.match(masked, /^\w{8}\*+\w{4}$/);
+    assert.match(masked, /^\S{8}\*+\S{4}$/);
     await input.press('End');
     await input.press('Backspace');
     await page.getByText('请先点击眼睛图标显示完整 Key，或清空后重新输入').first().waitFor();
