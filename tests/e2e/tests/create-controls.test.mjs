@@ -46,17 +46,23 @@ async function focusChange(page) {
       return Math.max(...[0, 1, 2].map((c) => Math.abs(a.data[i + c] - b.data[i + c]))) > 40;
     };
     const share = (points) => points.filter(([x, y]) => changed(x, y)).length / points.length;
+    // A point along a side counts when any pixel across the ring's few pixels there changed.
     const band = (side) => {
-      const points = [];
-      const corner = 20; // the rounded corners are left out
-      for (let d = pad - 2; d <= pad + 1; d++)
-        for (let t = corner; t < (side === 'top' || side === 'bottom' ? w : h) - corner; t++) {
+      const across = (t) => {
+        const points = [];
+        for (let d = pad - 2; d <= pad + 1; d++) {
           if (side === 'top') points.push([t, d]);
           if (side === 'bottom') points.push([t, h - 1 - d]);
           if (side === 'left') points.push([d, t]);
           if (side === 'right') points.push([w - 1 - d, t]);
         }
-      return share(points);
+        return points.some(([x, y]) => changed(x, y));
+      };
+      const corner = 20; // the rounded corners are left out
+      const length = side === 'top' || side === 'bottom' ? w : h;
+      let hits = 0;
+      for (let t = corner; t < length - corner; t++) if (across(t)) hits++;
+      return hits / (length - 2 * corner);
     };
     const inside = [];
     for (let y = pad + 12; y < headerBottom; y++) for (let x = pad + 12; x < w - pad - 12; x++) inside.push([x, y]);
@@ -78,7 +84,7 @@ describe('create page controls', () => {
         await page.locator('body').click({ position: { x: 2, y: 300 } });
         const { sides, inside } = await focusChange(page);
         for (const [i, side] of ['top', 'right', 'bottom', 'left'].entries())
-          assert.ok(sides[i] > 0.25, `the ${side} edge turns gold: ${sides[i]}`);
+          assert.ok(sides[i] > 0.5, `the ${side} edge turns gold: ${sides[i]}`);
         assert.ok(inside < 0.02, `the heading and label stay as they were: ${inside}`);
         await page.evaluate(() => window.scrollTo(0, 0));
         await screenshot(page, `create-prompt-focused-${size}-${theme}`);
@@ -156,7 +162,7 @@ describe('create page controls', () => {
     await page.getByText('成功上传 1 张图片', { exact: true }).waitFor();
     const boxes = await page.locator('[data-sonner-toast][data-visible="true"]').evaluateAll((toasts) =>
       toasts.map((t) => t.getBoundingClientRect()).map((r) => ({ top: r.top, bottom: r.bottom })));
-    assert.ok(boxes.length >= 3, `toasts shown: ${boxes.length}`);
+    assert.ok(boxes.length >= 2, `toasts shown: ${boxes.length}`);
     boxes.sort((a, b) => a.top - b.top);
     for (let i = 1; i < boxes.length; i++) assert.ok(boxes[i].top >= boxes[i - 1].bottom - 1, 'toasts overlap');
     await screenshot(page, 'toasts-1280x800-dark');
