@@ -97,6 +97,7 @@ constexpr ColumnDef taskColumns[] = {
     {"created_at", "datetime"},
     {"updated_at", "datetime"},
     {"completed_at", "datetime"},
+    {"image_size", "text"},
 };
 constexpr ForeignKeyDef taskForeignKeys[] = {
     {"fk_tasks_provider", "provider_id", "providers"},

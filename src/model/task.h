@@ -50,6 +50,8 @@ struct Task {
     Timestamp CreatedAt;
     Timestamp UpdatedAt;
     std::optional<Timestamp> CompletedAt;
+    // The picture size an image task was asked for ("1K", "2K", "4K"); none for videos.
+    std::optional<std::string> ImageSize;
     // Never filled by the program.
     std::vector<TaskLog> Logs;
 
