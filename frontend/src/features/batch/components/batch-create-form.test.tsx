@@ -126,6 +126,7 @@ describe("BatchCreateForm", () => {
     const good = newRow("csv-1-1", "十秒", INITIAL_DEFAULTS);
     localStorage.setItem(BATCH_STORAGE_KEY, JSON.stringify({ rows: [bad, good], defaults: INITIAL_DEFAULTS, taskIds: [] }));
     const first = renderForm();
+    await screen.findByText("九十九秒");
     const badRow = () => screen.getByText("九十九秒").closest("tr")!;
     expect(within(badRow()).getByTestId("row-reason").textContent).toBe("时长 99 秒不可用，可选：10、15 秒");
     expect(within(badRow()).getByText("需修改")).toBeTruthy();
@@ -149,6 +150,7 @@ describe("BatchCreateForm", () => {
     // Leaving the page and coming back: the table is still there, as edited.
     first.unmount();
     renderForm();
+    await screen.findByText("九十九秒");
     expect(within(badRow()).getByText("sora-2-all")).toBeTruthy();
     expect(screen.getByRole("button", { name: "批量提交 (2)" })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "清空" }));

@@ -38,27 +38,22 @@ const messageOf = (err: unknown) => (err instanceof Error ? err.message : "");
  */
 export function useBatch(channels: readonly ProviderOption[]) {
   const navigate = useNavigate();
-  const [saved] = useState<SavedTable | undefined>(loadTable);
-  const [rows, setRowsState] = useState<BatchRow[]>(saved?.rows ?? []);
+  const [rows, setRowsState] = useState<BatchRow[]>([]);
   // The submit steps read the table between awaits, so the latest version is kept here as well.
-  const rowsRef = useRef<BatchRow[]>(rows);
-  const [defaults, setDefaults] = useState<BatchDefaults>(saved?.defaults ?? INITIAL_DEFAULTS);
+  const rowsRef = useRef<BatchRow[]>([]);
+  const [defaults, setDefaults] = useState<BatchDefaults>(INITIAL_DEFAULTS);
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const [progress, setProgress] = useState<BatchProgress>(IDLE);
   // Every task this table has created, for the report; a retry adds its new tasks to the first ones.
-  const [taskIds, setTaskIds] = useState<string[]>(saved?.taskIds ?? []);
+  const [taskIds, setTaskIds] = useState<string[]>([]);
+  // The pre-rendered page knows no stored table: it comes back once the page runs, and nothing is
+  // stored over it before then.
+  const [restored, setRestored] = useState(false);
   const moveTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const channelsRef = useRef(channels);
   channelsRef.current = channels;
   const problemOf = useCallback((row: BatchRow) => rowProblem(row, channelsRef.current), []);
-
-  useEffect(() => {
-    const restored = saved?.rows.filter((r) => r._status !== "success").length ?? 0;
-    if (restored > 0) toast.info(t.batch.restored(restored));
-  }, [saved]);
-
-  useEffect(() => saveTable({ rows, defaults, taskIds }), [rows, defaults, taskIds]);
 
   const update = useCallback((change: (rows: BatchRow[]) => BatchRow[]) => {
     rowsRef.current = change(rowsRef.current);
@@ -69,6 +64,22 @@ export function useBatch(channels: readonly ProviderOption[]) {
       update((rs) => rs.map((r) => (ids.has(r._id) ? change(r) : r))),
     [update],
   );
+
+  useEffect(() => {
+    const saved: SavedTable | undefined = loadTable();
+    if (saved) {
+      update(() => saved.rows);
+      setDefaults(saved.defaults);
+      setTaskIds(saved.taskIds);
+      const waiting = saved.rows.filter((r) => r._status !== "success").length;
+      if (waiting > 0) toast.info(t.batch.restored(waiting));
+    }
+    setRestored(true);
+  }, [update]);
+
+  useEffect(() => {
+    if (restored) saveTable({ rows, defaults, taskIds });
+  }, [restored, rows, defaults, taskIds]);
 
   useEffect(
     () => () => {
