@@ -40,6 +40,7 @@ constexpr std::string_view taskNames[] = {"id",
                                           "created_at",
                                           "updated_at",
                                           "completed_at",
+                                          "submit_attempt",
                                           "image_size"};
 static_assert(std::size(taskNames) == taskColumnCount);
 
@@ -112,6 +113,7 @@ Status insertTask(Connection& conn, model::Task& t) {
         t.CreatedAt,
         t.UpdatedAt,
         optTime(t.CompletedAt),
+        t.SubmitAttempt,
         optText(t.ImageSize),
     };
     static_assert(std::size(values) == taskColumnCount);
@@ -153,6 +155,7 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.CreatedAt = r.time();
     t.UpdatedAt = r.time();
     t.CompletedAt = r.optTime();
+    t.SubmitAttempt = r.integer();
     t.ImageSize = r.optText();
     if (auto s = r.status(); !s)
         return fail(s.error());

@@ -68,6 +68,7 @@ const std::vector<std::string> taskColumns = {
     "created_at|datetime|0|NULL|0",
     "updated_at|datetime|0|NULL|0",
     "completed_at|datetime|0|NULL|0",
+    "submit_attempt|integer|0|0|0",
     "image_size|text|0|NULL|0",
 };
 const std::vector<std::string> taskLogColumns = {
