@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     options.accessLog = [devNull](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), devNull);
     };
-    api::HttpServer server(api::SetupRouter({}, dir.string(), dir.string()), options);
+    api::HttpServer server(api::SetupRouter({}, {dir.string(), dir.string(), dir.string()}), options);
     if (!server.Start()) {
         std::puts("http_bench: the server did not start");
         ::kill(nginxPid, SIGTERM);

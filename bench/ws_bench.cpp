@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         std::fwrite(l.data(), 1, l.size(), devNull);
     };
     auto server =
-        std::make_unique<api::HttpServer>(api::SetupRouter(handlers, "/tmp", "/tmp"), options);
+        std::make_unique<api::HttpServer>(api::SetupRouter(handlers, {"/tmp", "/tmp", "/tmp"}), options);
     if (!server->Start())
         return 1;
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kVideosPrefix = "/videos/";
 constexpr std::string_view kImagesPrefix = "/images/";
+constexpr std::string_view kThumbnailsPrefix = "/thumbnails/";
 
 std::vector<std::string_view> splitPath(std::string_view path) {
     std::vector<std::string_view> out;
@@ -57,14 +58,14 @@ Response runRecovering(const Handler& handler, Request& req) {
 
 } // namespace
 
-Router::Router(RouteHandlers h, std::string videoDir, std::string imageDir,
-               std::vector<std::string> allowedOrigins,
+Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> allowedOrigins,
                std::span<const pages::EmbeddedFile> pageFiles)
-    : videos_(std::move(videoDir)), images_(std::move(imageDir)), cors_(std::move(allowedOrigins)),
+    : videos_(std::move(folders.videos)), images_(std::move(folders.images)),
+      thumbnails_(std::move(folders.thumbnails)), cors_(std::move(allowedOrigins)),
       pages_(pageFiles), webSocket_(h.webSocket) {
     auto add = [this](std::string_view method, std::string_view pattern, Kind kind,
                       Handler handler = {}, bool waitsOnRemote = false) {
-        if (kind != Kind::Health && kind != Kind::Videos && kind != Kind::Images && !handler)
+        if (kind != Kind::Health && !isFolder(kind) && !handler)
             return;
         routes_.push_back({method, splitPath(pattern), kind, std::move(handler),
                            pattern.starts_with("/api/"), waitsOnRemote});
@@ -75,6 +76,8 @@ Router::Router(RouteHandlers h, std::string videoDir, std::string imageDir,
     add("HEAD", "/videos", Kind::Videos);
     add("GET", "/images", Kind::Images);
     add("HEAD", "/images", Kind::Images);
+    add("GET", "/thumbnails", Kind::Thumbnails);
+    add("HEAD", "/thumbnails", Kind::Thumbnails);
     if (webSocket_)
         add("GET", "/ws", Kind::QuickHandler,
             [ws = webSocket_](Request& req) { return ws->Handle(req); });
@@ -104,9 +107,15 @@ Router::Router(RouteHandlers h, std::string videoDir, std::string imageDir,
     add("POST", "/api/tasks/:id/retry", Kind::Handler, std::move(h.retryTask), kRemote);
 }
 
-bool Router::isFolderRoute(const Route& r, std::string_view path) const {
-    const std::string_view prefix = r.kind == Kind::Videos ? kVideosPrefix : kImagesPrefix;
-    return path.starts_with(prefix);
+std::string_view Router::folderPrefix(Kind kind) {
+    switch (kind) {
+    case Kind::Videos:
+        return kVideosPrefix;
+    case Kind::Images:
+        return kImagesPrefix;
+    default:
+        return kThumbnailsPrefix;
+    }
 }
 
 const Router::Route* Router::match(std::string_view method, std::string_view path,
@@ -115,8 +124,8 @@ const Router::Route* Router::match(std::string_view method, std::string_view pat
     for (const Route& r : routes_) {
         if (r.method != method)
             continue;
-        if (r.kind == Kind::Videos || r.kind == Kind::Images) {
-            if (isFolderRoute(r, path))
+        if (isFolder(r.kind)) {
+            if (path.starts_with(folderPrefix(r.kind)))
                 return &r;
             continue;
         }
@@ -152,6 +161,8 @@ Response Router::runRoute(const Route& route, Request& req) const {
         return videos_.serve(req, std::string_view(req.path).substr(kVideosPrefix.size()));
     case Kind::Images:
         return images_.serve(req, std::string_view(req.path).substr(kImagesPrefix.size()));
+    case Kind::Thumbnails:
+        return thumbnails_.serve(req, std::string_view(req.path).substr(kThumbnailsPrefix.size()));
     case Kind::QuickHandler:
     case Kind::Handler:
         break;
@@ -243,11 +254,10 @@ std::shared_ptr<ws::Acceptor> Router::webSocketAcceptor() const {
     return webSocket_;
 }
 
-std::shared_ptr<const Router> SetupRouter(RouteHandlers handlers, std::string videoDir,
-                                          std::string imageDir,
+std::shared_ptr<const Router> SetupRouter(RouteHandlers handlers, MediaFolders folders,
                                           std::vector<std::string> allowedOrigins) {
-    return std::make_shared<const Router>(std::move(handlers), std::move(videoDir),
-                                          std::move(imageDir), std::move(allowedOrigins));
+    return std::make_shared<const Router>(std::move(handlers), std::move(folders),
+                                          std::move(allowedOrigins));
 }
 
 } // namespace reelvane::api

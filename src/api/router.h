@@ -53,6 +53,14 @@ struct RouteHandlers {
     Handler retryTask;
 };
 
+// The folders whose files the router serves as they are: downloaded videos at /videos/,
+// images at /images/ and the downloaded thumbnails at /thumbnails/.
+struct MediaFolders {
+    std::string videos;
+    std::string images;
+    std::string thumbnails;
+};
+
 // The local API's request router: host and origin guard with CORS answers, the route table with
 // ":id" parameters, trailing-slash redirects, the access key for /api, the static folders, the
 // built-in /healthz and, for paths no route takes, the pages built into the program. Built once;
@@ -69,8 +77,7 @@ public:
         bool waitsOnRemote = false; // the handler waits on a gateway or the image host
     };
 
-    Router(RouteHandlers handlers, std::string videoDir, std::string imageDir,
-           std::vector<std::string> allowedOrigins,
+    Router(RouteHandlers handlers, MediaFolders folders, std::vector<std::string> allowedOrigins,
            std::span<const pages::EmbeddedFile> pageFiles = pages::embeddedFiles());
 
     Step begin(Request& req) const;
@@ -90,7 +97,11 @@ public:
     std::shared_ptr<ws::Acceptor> webSocketAcceptor() const;
 
 private:
-    enum class Kind { Handler, QuickHandler, Health, Videos, Images };
+    enum class Kind { Handler, QuickHandler, Health, Videos, Images, Thumbnails };
+    static bool isFolder(Kind k) {
+        return k == Kind::Videos || k == Kind::Images || k == Kind::Thumbnails;
+    }
+    static std::string_view folderPrefix(Kind kind);
     struct Route {
         std::string_view method;
         std::vector<std::string_view> segments; // ":id" matches any one segment
@@ -101,20 +112,19 @@ private:
     };
 
     const Route* match(std::string_view method, std::string_view path, Request* req) const;
-    bool isFolderRoute(const Route& r, std::string_view path) const;
     Response runRoute(const Route& route, Request& req) const;
     Response notFoundFor(const Request& req) const;
 
     std::vector<Route> routes_;
     StaticFolder videos_;
     StaticFolder images_;
+    StaticFolder thumbnails_;
     middleware::CorsPolicy cors_;
     pages::PageServer pages_;
     std::shared_ptr<handler::WSHandler> webSocket_;
 };
 
-std::shared_ptr<const Router> SetupRouter(RouteHandlers handlers, std::string videoDir,
-                                          std::string imageDir,
+std::shared_ptr<const Router> SetupRouter(RouteHandlers handlers, MediaFolders folders,
                                           std::vector<std::string> allowedOrigins = {});
 
 } // namespace reelvane::api

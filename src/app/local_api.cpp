@@ -78,7 +78,8 @@ LocalApi buildLocalApi(const Components& c) {
     api.imageHandler = api::handler::NewImageHandler(settings->ImageDir, c.settings);
     if (c.taskControl)
         api.taskControlHandler = api::handler::NewTaskControlHandler(c.taskControl);
-    api.router = api::SetupRouter(bindRoutes(api), settings->VideoDir, settings->ImageDir,
+    api.router = api::SetupRouter(bindRoutes(api),
+                                  {settings->VideoDir, settings->ImageDir, settings->ThumbDir},
                                   settings->AllowedOrigins);
     return api;
 }

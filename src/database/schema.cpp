@@ -100,6 +100,7 @@ constexpr ColumnDef taskColumns[] = {
     // Counts the hand-overs of the task to its gateway, so that an answer can be matched to the
     // one that asked for it.
     {"submit_attempt", "integer", false, "0"},
+    {"image_size", "text"},
 };
 constexpr ForeignKeyDef taskForeignKeys[] = {
     {"fk_tasks_provider", "provider_id", "providers"},

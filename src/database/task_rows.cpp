@@ -40,7 +40,8 @@ constexpr std::string_view taskNames[] = {"id",
                                           "created_at",
                                           "updated_at",
                                           "completed_at",
-                                          "submit_attempt"};
+                                          "submit_attempt",
+                                          "image_size"};
 static_assert(std::size(taskNames) == taskColumnCount);
 
 Value optText(const std::optional<std::string>& v) {
@@ -113,6 +114,7 @@ Status insertTask(Connection& conn, model::Task& t) {
         t.UpdatedAt,
         optTime(t.CompletedAt),
         t.SubmitAttempt,
+        optText(t.ImageSize),
     };
     static_assert(std::size(values) == taskColumnCount);
     for (int i = 0; i < taskColumnCount; ++i)
@@ -154,6 +156,7 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.UpdatedAt = r.time();
     t.CompletedAt = r.optTime();
     t.SubmitAttempt = r.integer();
+    t.ImageSize = r.optText();
     if (auto s = r.status(); !s)
         return fail(s.error());
     return t;

@@ -111,6 +111,7 @@ json::object toJson(const Task& t) {
     o.emplace("createdAt", timeValue(t.CreatedAt));
     o.emplace("updatedAt", timeValue(t.UpdatedAt));
     putTime(o, "completedAt", t.CompletedAt);
+    putText(o, "imageSize", t.ImageSize);
     if (!t.Logs.empty()) {
         json::array logs;
         for (const auto& l : t.Logs)

@@ -52,6 +52,8 @@ struct Task {
     std::optional<Timestamp> CompletedAt;
     // Which hand-over to the gateway the task is in; each retry starts the next one.
     int64_t SubmitAttempt = 0;
+    // The picture size an image task was asked for ("1K", "2K", "4K"); none for videos.
+    std::optional<std::string> ImageSize;
     // Never filled by the program.
     std::vector<TaskLog> Logs;
 

@@ -1,5 +1,6 @@
 #include "repository/task_repository.h"
 
+#include "database/column_codec.h"
 #include "database/provider_rows.h"
 #include "database/schema.h"
 #include "database/task_log_rows.h"
@@ -148,9 +149,22 @@ std::string_view addSearch(Filter& f, std::string_view search, bool indexed) {
     return "tasks t";
 }
 
+// Provider and model names by subqueries, so the joins never change how the tasks are walked.
 constexpr std::string_view reportColumns =
     "t.id, t.prompt, t.status, t.external_task_id, t.local_video_path, t.error_message, "
-    "t.created_at, t.completed_at";
+    "t.created_at, t.completed_at, t.duration, t.aspect_ratio, t.image_urls, t.style, "
+    "(SELECT name FROM providers WHERE id = t.provider_id), "
+    "(SELECT name FROM models WHERE id = t.model_id)";
+constexpr int reportCreatedAt = 6;
+
+std::string firstWebAddress(const model::StringArray& urls) {
+    if (!urls)
+        return {};
+    for (const auto& url : *urls)
+        if (url.starts_with("https://") || url.starts_with("http://"))
+            return url;
+    return {};
+}
 
 Result<TaskReportRow> readReportRow(const Statement& st) {
     TaskReportRow row;
@@ -170,6 +184,14 @@ Result<TaskReportRow> readReportRow(const Statement& st) {
             return fail(completed.error());
         row.CompletedAt = *completed;
     }
+    row.Duration = st.columnInt(8);
+    row.AspectRatio = st.columnText(9);
+    // A broken image list costs the report its image column, not the row.
+    if (auto urls = database::decodeStringArray(st.columnKind(10), st.columnText(10)))
+        row.ImageURL = firstWebAddress(*urls);
+    row.Style = st.columnOptText(11);
+    row.ProviderName = st.columnText(12);
+    row.ModelName = st.columnText(13);
     return row;
 }
 
@@ -449,7 +471,7 @@ Result<TaskReportPage> TaskRepository::ReportPage(std::string_view apiKey,
         auto row = readReportRow(*st);
         if (!row)
             return fail(row.error());
-        lastCreated = st->columnText(6);
+        lastCreated = st->columnText(reportCreatedAt);
         page.Rows.push_back(std::move(*row));
     }
     if (int(page.Rows.size()) == limit && limit > 0)

@@ -46,6 +46,13 @@ struct TaskPage {
 struct TaskReportRow {
     std::string ID;
     std::string Prompt;
+    int64_t Duration = 0;
+    std::string AspectRatio;
+    // The first reference image with a web address; local copies cannot be sent again.
+    std::string ImageURL;
+    std::optional<std::string> Style;
+    std::string ProviderName;
+    std::string ModelName;
     std::string Status;
     std::optional<std::string> ExternalTaskID;
     std::optional<std::string> LocalVideoPath;

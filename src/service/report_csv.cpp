@@ -12,8 +12,11 @@ namespace reelvane::service::report_csv {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kColumns = {"提示词",   "状态", "任务 ID",  "外部 ID",
-                                                      "本地文件", "错误", "创建时间", "完成时间"};
+// The first seven are the batch import's own columns, under its names, so an edited report can be
+// imported again; the import passes over the others.
+constexpr std::array<std::string_view, 14> kColumns = {
+    "prompt", "duration", "aspectRatio", "imageUrl", "style",    "provider", "model",
+    "状态",   "任务 ID",  "外部 ID",     "本地文件", "错误",     "创建时间", "完成时间"};
 
 // What a spreadsheet passes over before it looks for a formula sign: blanks, line breaks, the
 // byte-order mark, and the no-break and ideographic spaces.
@@ -101,9 +104,11 @@ std::string row(const repository::TaskReportRow& task) {
     const auto opt = [](const std::optional<std::string>& v) {
         return field(v.value_or(std::string()));
     };
-    return fmt::format("{},{},{},{},{},{},{},{}\r\n", field(task.Prompt), statusLabel(task.Status),
-                       field(task.ID), opt(task.ExternalTaskID), opt(task.LocalVideoPath),
-                       opt(task.ErrorMessage), localTime(task.CreatedAt),
+    return fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{}\r\n", field(task.Prompt),
+                       task.Duration, field(task.AspectRatio), field(task.ImageURL),
+                       opt(task.Style), field(task.ProviderName), field(task.ModelName),
+                       statusLabel(task.Status), field(task.ID), opt(task.ExternalTaskID),
+                       opt(task.LocalVideoPath), opt(task.ErrorMessage), localTime(task.CreatedAt),
                        task.CompletedAt ? localTime(*task.CompletedAt) : std::string());
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/json_form.h"
 #include "model/status.h"
+#include "provider/geminiimg/request.h"
 #include "provider/registry.h"
 #include "queue/memory_queue.h"
 #include "queue/payload.h"
@@ -137,6 +138,9 @@ SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
     task.Private = req.Private;
     if (!req.Style.empty())
         task.Style = req.Style;
+    // Kept as the gateway is sent it, so the pages can tell the picture's size.
+    if (prov->Type() == provider::TypeImage)
+        task.ImageSize = provider::geminiimg::normalizeImageSize(req.ImageSize);
     task.Status = model::TaskStatus::Pending;
     task.DownloadStatus = model::DownloadStatus::Pending;
     if (auto st = taskRepo_->Create(task); !st) {

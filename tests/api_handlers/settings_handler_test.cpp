@@ -410,5 +410,6 @@ TEST_F(SettingsRoutes, OpenFolderNeedsAPathAndReportsTheFileManager) {
     revealResult_ = fail("no handler for folders");
     res = handler_->OpenFolder(req);
     EXPECT_EQ(res.status, 500);
-    EXPECT_EQ(res.body, R"({"success":false,"error":"no handler for folders"})");
+    EXPECT_EQ(res.body,
+              R"({"success":false,"error":"无法在文件管理器中显示该文件: no handler for folders"})");
 }

@@ -346,8 +346,8 @@ TEST_F(TaskRoutes, ExportOffersTheReportForTheFilterOrTheIds) {
         R"({"provider":"sora2m","model":"sora-2","prompt":"=小狗, \"跑\"","duration":10,"aspectRatio":"16:9"})",
         kKeyA);
     submit(kSora2m, kKeyB);
-    const std::string header =
-        "\xEF\xBB\xBF提示词,状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n";
+    const std::string header = "\xEF\xBB\xBFprompt,duration,aspectRatio,imageUrl,style,provider,model,"
+                               "状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n";
     auto lineCount = [](const std::string& body) {
         return std::count(body.begin(), body.end(), '\n') - 1;
     };
@@ -394,7 +394,8 @@ TEST_F(TaskRoutes, ExportOffersTheReportForTheFilterOrTheIds) {
         }
         if (c.rows > 0 && c.firstId == other) {
             EXPECT_TRUE(
-                res.body.substr(header.size()).starts_with("\"'=小狗, \"\"跑\"\"\",已提交,"))
+                res.body.substr(header.size())
+                    .starts_with("\"'=小狗, \"\"跑\"\"\",10,16:9,,,sora2m,sora-2,已提交,"))
                 << res.body;
         }
     }

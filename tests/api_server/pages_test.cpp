@@ -49,7 +49,8 @@ protected:
         return "<none>";
     }
 
-    api::Router router_{{}, "/nonexistent/videos", "/nonexistent/images", {}, kSite};
+    api::Router router_{
+        {}, {"/nonexistent/videos", "/nonexistent/images", "/nonexistent/thumbnails"}, {}, kSite};
 };
 
 TEST_F(PagesTest, RoutesAndFiles) {
@@ -225,7 +226,10 @@ TEST(PagesAndApi, SettingsPageAndSettingsApiKeepTheirPaths) {
         return Response::text(200, "{}", "application/json; charset=utf-8");
     };
     api::Router router{
-        std::move(handlers), "/nonexistent/videos", "/nonexistent/images", {}, kSite};
+        std::move(handlers),
+        {"/nonexistent/videos", "/nonexistent/images", "/nonexistent/thumbnails"},
+        {},
+        kSite};
     auto get = [&](std::string path) {
         Request req;
         req.method = "GET";

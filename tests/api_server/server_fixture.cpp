@@ -58,6 +58,7 @@ void ServerFixture::SetUp() {
     dir_ = std::make_unique<testutil::TempDir>();
     std::filesystem::create_directories(*dir_ / "videos");
     std::filesystem::create_directories(*dir_ / "images");
+    std::filesystem::create_directories(*dir_ / "thumbnails");
 }
 
 void ServerFixture::TearDown() {
@@ -91,8 +92,10 @@ void ServerFixture::startServer(const std::function<void(api::RouteHandlers&)>& 
     h.rehostImage = answering("rehostImage");
     if (edit)
         edit(h);
-    auto router = api::SetupRouter(std::move(h), (*dir_ / "videos").string(),
-                                   (*dir_ / "images").string(), std::move(allowedOrigins));
+    auto router = api::SetupRouter(std::move(h),
+                                   {(*dir_ / "videos").string(), (*dir_ / "images").string(),
+                                    (*dir_ / "thumbnails").string()},
+                                   std::move(allowedOrigins));
     options.port = 0;
     options.accessLog = [this](std::string_view line) {
         std::lock_guard lock(logMu_);

@@ -296,7 +296,7 @@ TEST_F(ServerTest, StopWaitsForRequestsInProgressWithinItsLimit) {
 TEST_F(ServerTest, StartLogsAndReportsAPortInUse) {
     startServer();
     LogFile log;
-    auto router = api::SetupRouter({}, dir_->str(), dir_->str());
+    auto router = api::SetupRouter({}, {dir_->str(), dir_->str(), dir_->str()});
     api::ServerOptions options;
     options.port = port();
     api::HttpServer second(router, options);

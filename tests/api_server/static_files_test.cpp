@@ -18,6 +18,8 @@ protected:
         fs::create_directories(*dir_ / "videos/sub");
         testutil::writeFile(*dir_ / "videos/sub/deep.webm", "deep");
         testutil::writeFile(*dir_ / "images/pic.png", "png-bytes");
+        testutil::writeFile(*dir_ / "thumbnails/clip.jpg", "jpg-bytes");
+        fs::create_symlink("../secret.txt", *dir_ / "thumbnails/leak.jpg");
         testutil::writeFile(*dir_ / "secret.txt", "secret");
         fs::create_symlink("../secret.txt", *dir_ / "videos/leak.mp4");
         fs::create_symlink("clip.mp4", *dir_ / "videos/alias.mp4");
@@ -39,6 +41,14 @@ TEST_F(StaticFilesTest, ServesFilesWithTheirTypeAndDate) {
     EXPECT_EQ(img.status, 200);
     EXPECT_EQ(img.body, "png-bytes");
     EXPECT_EQ(img.header("content-type"), "image/png");
+
+    // The downloaded thumbnails, so a list outlives the gateway's expiring links.
+    const Reply thumb = call("GET", "/thumbnails/clip.jpg");
+    EXPECT_EQ(thumb.status, 200);
+    EXPECT_EQ(thumb.body, "jpg-bytes");
+    EXPECT_EQ(thumb.header("content-type"), "image/jpeg");
+    EXPECT_EQ(call("GET", "/thumbnails/leak.jpg").status, 404);
+    EXPECT_EQ(call("GET", "/thumbnails/../secret.txt").status, 404);
 
     const Reply deep = call("GET", "/videos/sub/deep.webm");
     EXPECT_EQ(deep.body, "deep");

@@ -69,6 +69,7 @@ const std::vector<std::string> taskColumns = {
     "updated_at|datetime|0|NULL|0",
     "completed_at|datetime|0|NULL|0",
     "submit_attempt|integer|0|0|0",
+    "image_size|text|0|NULL|0",
 };
 const std::vector<std::string> taskLogColumns = {
     "id|text|0|NULL|1",      "task_id|text|1|NULL|0", "level|text|0|'info'|0",

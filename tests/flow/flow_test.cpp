@@ -78,6 +78,7 @@ TEST_F(Flow, EveryVideoProviderFromSubmissionToFilesOnDisk) {
         EXPECT_EQ(t.Status, model::TaskStatus::Completed);
         EXPECT_EQ(t.Progress, 100);
         EXPECT_EQ(t.PollCount, 2);
+        EXPECT_FALSE(t.ImageSize) << "a video has a duration, not a picture size";
         ASSERT_TRUE(t.CompletedAt && t.DownloadedAt);
         // Only the M channel tells the expiry and offers a thumbnail.
         const bool mChannel = run.req.Provider != "sora2z";
@@ -127,7 +128,7 @@ TEST_F(Flow, EveryVideoProviderFromSubmissionToFilesOnDisk) {
 TEST_F(Flow, ImageProviderFinishesInsideTheSubmission) {
     startProgram();
     auto req = request("geminiimg", "gemini-3-pro-image-preview", 0, "1:1");
-    req.ImageSize = "1K";
+    req.ImageSize = "2k";
     const auto result = c_.taskService->Submit({}, "key-1", req);
     ASSERT_TRUE(result.Success) << result.Error;
 
@@ -139,6 +140,7 @@ TEST_F(Flow, ImageProviderFinishesInsideTheSubmission) {
     EXPECT_EQ(*t.VideoURL, "/images/" + fs::path(*t.LocalVideoPath).filename().string());
     EXPECT_EQ(readFile(*t.LocalVideoPath), mockgateway::sampleImage());
     EXPECT_EQ(c_.memQueue->PendingCount(), 0u) << "nothing to poll";
+    EXPECT_EQ(t.ImageSize.value_or(""), "2K") << "the size the gateway was sent, for the pages";
 }
 
 TEST_F(Flow, GatewayAndMediaHostFailuresEndAsTaskTexts) {

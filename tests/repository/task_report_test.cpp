@@ -79,24 +79,33 @@ TEST(ReportCsv, QuotesFieldsAndDefusesFormulas) {
 
 TEST(ReportCsv, HeaderRowAndLocalTimes) {
     const FixedZone zone;
-    EXPECT_EQ(csv::header(),
-              "\xEF\xBB\xBF提示词,状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n");
+    // The batch import's column names first, in the order of its template.
+    EXPECT_EQ(csv::header(), "\xEF\xBB\xBFprompt,duration,aspectRatio,imageUrl,style,provider,model,"
+                             "状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n");
 
     repository::TaskReportRow row;
     row.ID = "id-1";
     row.Prompt = "猫, \"狗\"";
+    row.Duration = 15;
+    row.AspectRatio = "9:16";
+    row.ProviderName = "sora2m";
+    row.ModelName = "sora-2";
     row.Status = "failed";
     row.ErrorMessage = "=网关错误";
     row.CreatedAt = at(0); // 08:00 UTC
-    EXPECT_EQ(csv::row(row), "\"猫, \"\"狗\"\"\",失败,id-1,,,'=网关错误,2026-01-10 16:00:00,\r\n");
+    EXPECT_EQ(csv::row(row), "\"猫, \"\"狗\"\"\",15,9:16,,,sora2m,sora-2,失败,id-1,,,'=网关错误,"
+                             "2026-01-10 16:00:00,\r\n");
 
+    row.ImageURL = "https://img.example/a,b.png";
+    row.Style = "comic";
     row.Status = "completed";
     row.ExternalTaskID = "ext-1";
     row.LocalVideoPath = "/videos/a b.mp4";
     row.ErrorMessage.reset();
     // Written with another offset: the local time is still the same instant's.
     row.CompletedAt = at(90, std::chrono::hours(-5));
-    EXPECT_EQ(csv::row(row), "\"猫, \"\"狗\"\"\",已完成,id-1,ext-1,/videos/a b.mp4,,"
+    EXPECT_EQ(csv::row(row), "\"猫, \"\"狗\"\"\",15,9:16,\"https://img.example/a,b.png\",comic,sora2m,"
+                             "sora-2,已完成,id-1,ext-1,/videos/a b.mp4,,"
                              "2026-01-10 16:00:00,2026-01-10 17:30:00\r\n");
 
     for (const auto& [status, label] :
@@ -162,6 +171,33 @@ TEST_F(TaskReport, FollowsTheListFilters) {
     EXPECT_EQ(prompts({.Search = "a%b"}), V{});
     EXPECT_EQ(prompts({.Search = "\"OR*"}), V{});
     EXPECT_EQ(lines({}, "nobody"), V{});
+}
+
+TEST_F(TaskReport, RowsCarryWhatTheBatchImportReadsBack) {
+    model::Task t = makeTask("k1", 1, &sora2all);
+    t.Prompt = "海边";
+    t.Duration = 15;
+    t.AspectRatio = "9:16";
+    t.Style = "anime";
+    // Only a web address can be sent again; the local copy is passed over.
+    t.ImageURLs = std::vector<std::string>{"/images/a.png", "https://img.example/b.png"};
+    ASSERT_TRUE(tasks->Create(t));
+    model::Task plain = makeTask("k1", 2);
+    plain.ImageURLs = std::nullopt;
+    ASSERT_TRUE(tasks->Create(plain));
+
+    auto page = tasks->ReportPage("k1", {}, std::nullopt, 10);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->Rows.size(), 2u);
+    const auto& row = page->Rows[1];
+    EXPECT_EQ(row.ProviderName, "sora2z");
+    EXPECT_EQ(row.ModelName, sora2all.Name);
+    EXPECT_EQ(row.Duration, 15);
+    EXPECT_EQ(row.AspectRatio, "9:16");
+    EXPECT_EQ(row.Style.value_or(""), "anime");
+    EXPECT_EQ(row.ImageURL, "https://img.example/b.png");
+    EXPECT_EQ(page->Rows[0].ImageURL, "");
+    EXPECT_EQ(page->Rows[0].ModelName, sora2.Name);
 }
 
 TEST_F(TaskReport, PagesNeitherSkipNorRepeatRowsOfTheSameTime) {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { api, getImageUrl, getVideoUrl, reuploadLocalImage, uploadImageToServer, validateImageFile } from "./api";
+import { api, getImageUrl, getThumbnailUrl, getVideoUrl, reuploadLocalImage, uploadImageToServer, validateImageFile } from "./api";
 
 function answer(status: number, body: string) {
   return vi.fn(async () => new Response(body, { status }));
@@ -64,6 +64,16 @@ describe("addresses", () => {
     [{ downloadStatus: "pending" }, undefined],
   ])("video of %j is %s", (task, url) => {
     expect(getVideoUrl(task)).toBe(url);
+  });
+
+  // The gateway's thumbnail links expire; the downloaded copy does not.
+  it.each([
+    [{ localThumbPath: "/srv/data/thumbnails/ext_小猫 #1.jpg", thumbnailUrl: "https://x/t.jpg" }, "/thumbnails/ext_%E5%B0%8F%E7%8C%AB%20%231.jpg"],
+    [{ localThumbPath: "C:\\data\\thumbnails\\c.webp" }, "/thumbnails/c.webp"],
+    [{ thumbnailUrl: "https://x/t.jpg" }, "https://x/t.jpg"],
+    [{ thumbnailUrl: "" }, undefined],
+  ])("thumbnail of %j is %s", (task, url) => {
+    expect(getThumbnailUrl(task)).toBe(url);
   });
 
   it.each([

@@ -142,13 +142,35 @@ async function downloadReport(url: string, init: RequestInit): Promise<string> {
   return name;
 }
 
+const fileName = (path: string) => path.split(/[\\/]/).pop() ?? "";
+
 /** Where a task's video plays from: the local copy once downloaded, else the remote address. */
 export function getVideoUrl(task: Pick<Task, "localVideoPath" | "downloadStatus" | "videoUrl">) {
   if (task.localVideoPath && task.downloadStatus === "completed") {
-    const name = task.localVideoPath.split(/[\\/]/).pop() ?? "";
-    return `${API_BASE}/videos/${name}`;
+    return `${API_BASE}/videos/${fileName(task.localVideoPath)}`;
   }
   return task.videoUrl;
+}
+
+/** The thumbnail to show: the program's downloaded copy when it has one, else the gateway's address. */
+export function getThumbnailUrl(task: Pick<Task, "localThumbPath" | "thumbnailUrl">): string | undefined {
+  if (task.localThumbPath) return `${API_BASE}/thumbnails/${encodeURIComponent(fileName(task.localThumbPath))}`;
+  return task.thumbnailUrl || undefined;
+}
+
+/** An image task makes a picture, stored by the program at once; it has a size where videos have a duration. */
+export function isImageTask(task: Pick<Task, "provider" | "imageSize" | "videoUrl">): boolean {
+  return task.provider?.type === "image" || !!task.imageSize || (task.videoUrl ?? "").startsWith("/images/");
+}
+
+/** The small picture of a task: an image task's own picture, else the video's thumbnail. */
+export function getPreviewUrl(task: Pick<Task, "provider" | "imageSize" | "videoUrl" | "localThumbPath" | "thumbnailUrl">) {
+  return isImageTask(task) ? getPictureUrl(task) : getThumbnailUrl(task);
+}
+
+/** An image task's picture, which the program stores itself; undefined until there is one. */
+export function getPictureUrl(task: Pick<Task, "videoUrl">): string | undefined {
+  return task.videoUrl ? getImageUrl(task.videoUrl) : undefined;
 }
 
 export function getImageUrl(ref: string): string {

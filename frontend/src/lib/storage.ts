@@ -1,6 +1,7 @@
 export const AUTH_STORAGE_KEY = "reelvane-auth";
 export const THEME_STORAGE_KEY = "theme";
 export const LANGUAGE_STORAGE_KEY = "reelvane-language";
+export const BATCH_STORAGE_KEY = "reelvane-batch";
 
 /** The stored access key; anything unreadable counts as no key. */
 export function readStoredApiKey(): string {

@@ -51,6 +51,8 @@ export interface Task {
   createdAt: string;
   updatedAt: string;
   completedAt?: string;
+  /** The picture size of an image task ("1K", "2K", "4K"); absent for videos. */
+  imageSize?: string;
 }
 
 /** The data part of a live task-update message. */

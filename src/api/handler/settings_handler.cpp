@@ -18,6 +18,7 @@ namespace {
 constexpr std::string_view kMask = "****";
 constexpr std::string_view MsgSaved = "配置已保存";
 constexpr std::string_view MsgNoPath = "文件路径不能为空";
+constexpr std::string_view MsgNoFileManager = "无法在文件管理器中显示该文件";
 constexpr int kMaxPort = 65535;
 // Longer would leave tasks unwatched for hours, and the gateways' links can expire before the
 // next look.
@@ -190,8 +191,9 @@ Response SettingsHandler::OpenFolder(Request& req) {
     const auto path = binding::bindOpenFolderPath(req.body);
     if (!path)
         return Response::error(400, MsgNoPath);
+    // The desktop's own words (often English, naming no file manager) follow ours.
     if (auto st = reveal_(*path); !st)
-        return Response::error(500, st.error().text);
+        return Response::error(500, st.error().wrap(MsgNoFileManager).text);
     return Response::json(200, json::object{{"success", true}});
 }
 

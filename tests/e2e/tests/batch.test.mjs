@@ -132,16 +132,19 @@ describe('batch page', () => {
     await close();
   });
 
-  test('the template downloads as batch_tasks_template.csv with the header and three rows', async () => {
+  test('the template downloads as batch_tasks_template.csv with a byte-order mark, the header and three rows', async () => {
     const { page, errors, close } = await openBatch(browser, program, { apiKey: uniqueKey('template') });
     const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: /CSV模板/ }).click()]);
     assert.equal(download.suggestedFilename(), 'batch_tasks_template.csv');
-    const lines = (await readFile(await download.path(), 'utf8')).trimEnd().split('\n');
-    assert.equal(lines[0], 'prompt,duration,aspectRatio,imageUrl,style');
+    const bytes = await readFile(await download.path());
+    // Spreadsheet programs read the Chinese as UTF-8 only with the mark.
+    assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+    const lines = bytes.subarray(3).toString('utf8').trimEnd().split('\n');
+    assert.equal(lines[0], 'prompt,duration,aspectRatio,imageUrl,style,provider,model');
     assert.equal(lines.length, 4);
-    assert.equal(lines[1], '一只可爱的小猫在阳光下玩耍,10,9:16,,');
-    assert.equal(lines[2], '夕阳下的海边沙滩海浪轻轻拍打着岸边,15,9:16,,comic');
-    assert.match(lines[3], /^城市夜景霓虹灯闪烁,10,16:9,https:\/\/[^,]+\.jpg,anime$/);
+    assert.equal(lines[1], '一只可爱的小猫在阳光下玩耍,10,9:16,,,sora2m,sora-2');
+    assert.equal(lines[2], '夕阳下的海边沙滩海浪轻轻拍打着岸边,15,9:16,,comic,sora2m,sora-2');
+    assert.match(lines[3], /^城市夜景霓虹灯闪烁,10,16:9,https:\/\/[^,]+\.jpg,anime,sora2m,sora-2$/);
     // The template reads back as three rows.
     await csvInput(page).setInputFiles({ name: 'template.csv', mimeType: 'text/csv', buffer: await readFile(await download.path()) });
     await toast(page, '成功导入 3 条任务').waitFor();
@@ -182,6 +185,71 @@ describe('batch page', () => {
     await rm(dirname(big), { recursive: true });
     assert.deepEqual(errors, []);
     await close();
+  });
+
+  test('rows choose channel and model, are checked against their channel at import, show why, and outlive the page', async () => {
+    const key = uniqueKey('rules');
+    const { page, errors, close, batchCalls } = await openBatch(browser, program, { apiKey: key });
+    // The defaults card offers the catalogue's video channels, each with its own models.
+    await page.getByLabel('默认渠道').selectOption('sora2z');
+    assert.equal(await page.getByLabel('默认模型').inputValue(), 'sora-2-all');
+    await csvInput(page).setInputFiles(csvFile('rules.csv', [
+      'prompt,duration,aspectRatio,provider,model',
+      '九十九秒的海浪,99,9:16,sora2m,sora-2',
+      '四比三的街景,10,4:3,sora2m,sora-2',
+      'Z渠道二十秒的雪原,20,16:9,,',
+    ]));
+    await toast(page, '成功导入 3 条任务，其中 2 条需要修改').waitFor();
+    const reasonOf = (prompt) => page.locator('tr', { hasText: prompt }).getByTestId('row-reason');
+    assert.equal(await reasonOf('九十九秒').textContent(), '时长 99 秒不可用，可选：10、15 秒');
+    assert.equal(await reasonOf('四比三').textContent(), '比例 4:3 不可用，可选：16:9、9:16');
+    assert.equal(await statusOf(page, '九十九秒').textContent(), '需修改');
+    await page.getByRole('button', { name: '批量提交 (1)' }).waitFor();
+    await page.waitForTimeout(4500); // the toasts fade
+    await screenshot(page, 'batch-invalid-rows-wide-dark');
+
+    // Leaving the page loses nothing.
+    await page.goto(program.baseUrl + '/tasks');
+    await page.goto(program.baseUrl + '/batch');
+    await page.getByText('任务列表 (3)', { exact: true }).waitFor();
+    await toast(page, '已恢复上次未提交的 3 条任务').waitFor();
+
+    // The dialog names the fault and offers what the channel takes.
+    await page.locator('tr', { hasText: '九十九秒' }).getByRole('button', { name: '编辑' }).click();
+    const dialog = page.getByRole('dialog');
+    assert.equal(await dialog.getByTestId('row-problem').textContent(), '时长 99 秒不可用，可选：10、15 秒');
+    await screenshot(page, 'batch-edit-invalid-wide-dark');
+    await dialog.getByLabel('时长').selectOption('15');
+    await dialog.getByTestId('row-problem').waitFor({ state: 'detached' });
+    await dialog.getByRole('button', { name: '保存', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+
+    await page.getByRole('button', { name: '批量提交 (2)' }).click();
+    await toast(page, '批量提交完成').waitFor();
+    await toast(page, '1 条任务需要修改，未提交').waitFor();
+    assert.equal(batchCalls.length, 1);
+    assert.deepEqual(batchCalls[0].map((r) => [r.provider, r.model, r.duration, r.aspectRatio]), [
+      ['sora2m', 'sora-2', 15, '9:16'],
+      ['sora2z', 'sora-2-all', 20, '16:9'],
+    ]);
+    await page.waitForTimeout(2500);
+    assert.match(page.url(), /\/batch$/, 'a row left to fix keeps the page open');
+    await page.reload();
+    await page.getByText('任务列表 (3)', { exact: true }).waitFor();
+    assert.equal(await statusOf(page, 'Z渠道二十秒').textContent(), '成功');
+    await page.getByRole('button', { name: '清空', exact: true }).click();
+    await page.reload();
+    await page.getByText('任务列表 (0)', { exact: true }).waitFor();
+    assert.deepEqual(errors, []);
+    await close();
+
+    const narrow = await openBatch(browser, program, { apiKey: key, viewport: phone, colorScheme: 'light', theme: 'light' });
+    await csvInput(narrow.page).setInputFiles(csvFile('rules.csv', ['prompt,duration', '九十九秒的海浪，镜头缓缓推近,99']));
+    await narrow.page.getByTestId('row-reason').waitFor();
+    await narrow.page.waitForTimeout(4500);
+    await screenshot(narrow.page, 'batch-invalid-rows-narrow-light');
+    assert.deepEqual(narrow.errors, []);
+    await narrow.close();
   });
 
   test('screenshots: wide and narrow, dark and light', async () => {

@@ -5,7 +5,9 @@ import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.
 import { waitFor } from '../lib/program.mjs';
 import { programAndBrowser } from '../lib/suite.mjs';
 
-const HEADER = '\uFEFF提示词,状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n';
+// The batch import's columns first, under its template's names, so a report can be imported again.
+const HEADER = '\uFEFFprompt,duration,aspectRatio,imageUrl,style,provider,model,' +
+  '状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n';
 
 describe('tasks page search, report and estimates', () => {
   let program, browser;

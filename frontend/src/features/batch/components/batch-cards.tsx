@@ -1,6 +1,7 @@
 import { memo } from "react";
 import { Badge } from "@/components/ui/badge";
 import { t } from "@/i18n";
+import { cn } from "@/lib/utils";
 import { useLanguage } from "@/stores/language";
 import { useRowWindow } from "../hooks/use-row-window";
 import { styleLabel } from "../lib/options";
@@ -8,6 +9,7 @@ import type { BatchRow } from "../lib/row";
 import { VIEW_HEIGHT } from "./batch-table";
 import { ImageCell } from "./image-cell";
 import { RowActions, type RowHandlers } from "./row-actions";
+import { RowReason, rowReason } from "./row-reason";
 import { RowStatusBadge } from "./row-status-badge";
 
 /** Every card is this tall, so the list draws only the cards in view. */
@@ -18,7 +20,7 @@ interface BatchCardsProps extends RowHandlers {
 }
 
 /** The rows as compact cards, for windows too narrow for the table's columns. */
-export function BatchCards({ rows, ...handlers }: BatchCardsProps) {
+export function BatchCards({ rows, problemOf, ...handlers }: BatchCardsProps) {
   const { first, last, onScroll } = useRowWindow(rows.length, CARD_HEIGHT, VIEW_HEIGHT);
 
   return (
@@ -29,20 +31,22 @@ export function BatchCards({ rows, ...handlers }: BatchCardsProps) {
     >
       <ul style={{ paddingTop: first * CARD_HEIGHT, paddingBottom: (rows.length - last) * CARD_HEIGHT }}>
         {rows.slice(first, last).map((row, i) => (
-          <Card key={row._id} row={row} index={first + i} {...handlers} />
+          <Card key={row._id} row={row} index={first + i} problem={problemOf(row)} {...handlers} />
         ))}
       </ul>
     </div>
   );
 }
 
-interface CardProps extends RowHandlers {
+interface CardProps extends Omit<RowHandlers, "problemOf"> {
   row: BatchRow;
   index: number;
+  problem: string | undefined;
 }
 
-const Card = memo(function Card({ row, index, busy, onEdit, onDelete, onImage }: CardProps) {
+const Card = memo(function Card({ row, index, problem, busy, onEdit, onDelete, onImage }: CardProps) {
   useLanguage();
+  const reason = rowReason(row, problem);
   return (
     <li
       style={{ height: CARD_HEIGHT }}
@@ -55,17 +59,26 @@ const Card = memo(function Card({ row, index, busy, onEdit, onDelete, onImage }:
       </div>
       <div className="flex min-w-0 flex-1 flex-col justify-between">
         <div className="flex items-start gap-2">
-          {row.prompt ? (
-            <p className="line-clamp-2 min-w-0 flex-1 text-sm leading-5 wrap-anywhere" title={row.prompt}>
-              {row.prompt}
-            </p>
-          ) : (
-            <p className="flex-1 text-sm leading-5 text-muted-foreground italic">{t.batch.unfilled}</p>
-          )}
-          <RowStatusBadge row={row} />
+          <div className="min-w-0 flex-1">
+            {row.prompt ? (
+              <p
+                className={cn("min-w-0 text-sm leading-5 wrap-anywhere", reason ? "line-clamp-1" : "line-clamp-2")}
+                title={row.prompt}
+              >
+                {row.prompt}
+              </p>
+            ) : (
+              <p className="text-sm leading-5 text-muted-foreground italic">{t.batch.unfilled}</p>
+            )}
+            <RowReason text={reason} className="leading-5" />
+          </div>
+          <RowStatusBadge row={row} problem={problem} />
         </div>
         <div className="flex items-center gap-1.5">
           <div className="flex min-w-0 flex-1 gap-1 overflow-hidden">
+            <Badge tone="outline" className="max-w-24 shrink-0 truncate" title={`${row.provider} · ${row.model}`}>
+              {row.model}
+            </Badge>
             <Badge tone="outline" className="tabular-nums">
               {t.batch.seconds(row.duration)}
             </Badge>

@@ -1,18 +1,25 @@
+import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/lib/api";
+import { createQueryClient } from "@/lib/query-client";
+import { BATCH_STORAGE_KEY } from "@/lib/storage";
+import { INITIAL_DEFAULTS } from "../lib/options";
+import { newRow } from "../lib/row";
 import { BatchCreateForm } from "./batch-create-form";
 
 function renderForm() {
   return render(
-    <MemoryRouter initialEntries={["/batch"]}>
-      <Routes>
-        <Route path="/batch" element={<BatchCreateForm />} />
-        <Route path="/tasks" element={<p>tasks page</p>} />
-      </Routes>
-    </MemoryRouter>,
+    <QueryClientProvider client={createQueryClient()}>
+      <MemoryRouter initialEntries={["/batch"]}>
+        <Routes>
+          <Route path="/batch" element={<BatchCreateForm />} />
+          <Route path="/tasks" element={<p>tasks page</p>} />
+        </Routes>
+      </MemoryRouter>
+    </QueryClientProvider>,
   );
 }
 
@@ -28,10 +35,16 @@ const statusOf = (prompt: string) => screen.getByText(prompt).closest("tr")!.que
 
 describe("BatchCreateForm", () => {
   // A wide window: the rows show as a table.
-  beforeEach(() => vi.stubGlobal("matchMedia", () => ({ matches: true, addEventListener() {}, removeEventListener() {} })));
+  beforeEach(() => {
+    vi.stubGlobal("matchMedia", () => ({ matches: true, addEventListener() {}, removeEventListener() {} }));
+    // Without the catalogue the page checks rows against its built-in channels.
+    vi.spyOn(api, "getProvidersConfig").mockRejectedValue(new Error("offline"));
+  });
   afterEach(() => {
     cleanup();
     vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+    localStorage.clear();
   });
 
   it("keeps the dialog open on a blank prompt and leaves a cancelled new row unfilled", async () => {
@@ -74,6 +87,8 @@ describe("BatchCreateForm", () => {
     fireEvent.click(screen.getByRole("button", { name: "批量提交 (2)" }));
     await waitFor(() => expect(error).toHaveBeenCalledWith("批量提交失败", { description: "批量任务最多 1000 个" }));
     expect(statusOf("第一条").getAttribute("title")).toBe("批量任务最多 1000 个");
+    // The reason is in the row itself, not only behind a pointer.
+    expect(within(screen.getByText("第一条").closest("tr")!).getByTestId("row-reason").textContent).toBe("批量任务最多 1000 个");
     expect(screen.getByText("失败 2")).toBeTruthy();
 
     fireEvent.click(screen.getByRole("button", { name: "重试失败" }));
@@ -104,5 +119,41 @@ describe("BatchCreateForm", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "清空" }));
     expect(screen.queryByRole("button", { name: "导出 CSV" })).toBeNull();
+  }, 30000);
+
+  it("shows why a row its channel would refuse stays behind, lets the dialog fix it, and keeps the table across visits", async () => {
+    const bad = newRow("csv-1-0", "九十九秒", INITIAL_DEFAULTS, { duration: 99, aspectRatio: "4:3" });
+    const good = newRow("csv-1-1", "十秒", INITIAL_DEFAULTS);
+    localStorage.setItem(BATCH_STORAGE_KEY, JSON.stringify({ rows: [bad, good], defaults: INITIAL_DEFAULTS, taskIds: [] }));
+    const first = renderForm();
+    await screen.findByText("九十九秒");
+    const badRow = () => screen.getByText("九十九秒").closest("tr")!;
+    expect(within(badRow()).getByTestId("row-reason").textContent).toBe("时长 99 秒不可用，可选：10、15 秒");
+    expect(within(badRow()).getByText("需修改")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "批量提交 (1)" })).toBeTruthy();
+
+    fireEvent.click(within(badRow()).getByRole("button", { name: "编辑" }));
+    const dialog = await screen.findByRole("dialog", {}, { timeout: 5000 });
+    expect(within(dialog).getByTestId("row-problem").textContent).toBe("时长 99 秒不可用，可选：10、15 秒");
+    fireEvent.change(within(dialog).getByLabelText("时长"), { target: { value: "15" } });
+    expect(within(dialog).getByTestId("row-problem").textContent).toBe("比例 4:3 不可用，可选：16:9、9:16");
+    fireEvent.change(within(dialog).getByLabelText("渠道"), { target: { value: "sora2z" } });
+    // The Z channel takes 4:3 no more than the M channel; its model and a duration in its range come with it.
+    expect((within(dialog).getByLabelText("模型") as HTMLSelectElement).value).toBe("sora-2-all");
+    fireEvent.change(within(dialog).getByLabelText("比例"), { target: { value: "9:16" } });
+    expect(within(dialog).queryByTestId("row-problem")).toBeNull();
+    fireEvent.click(within(dialog).getByRole("button", { name: "保存" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(within(badRow()).queryByTestId("row-reason")).toBeNull();
+    expect(screen.getByRole("button", { name: "批量提交 (2)" })).toBeTruthy();
+
+    // Leaving the page and coming back: the table is still there, as edited.
+    first.unmount();
+    renderForm();
+    await screen.findByText("九十九秒");
+    expect(within(badRow()).getByText("sora-2-all")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "批量提交 (2)" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "清空" }));
+    expect(localStorage.getItem(BATCH_STORAGE_KEY)).toBeNull();
   }, 30000);
 });

@@ -1,9 +1,11 @@
 import { Loader2, Send } from "lucide-react";
-import { useCallback, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { Button } from "@/components/ui/button";
+import { useProvidersConfig } from "@/features/create/api/use-create-settings";
 import { t } from "@/i18n";
 import { useBatch } from "../hooks/use-batch";
-import { countRows, type BatchRow } from "../lib/row";
+import { batchChannels } from "../lib/channel-rules";
+import type { BatchRow } from "../lib/row";
 import { DefaultsCard } from "./defaults-card";
 import { ImportCards } from "./import-cards";
 import { ExportReportButton } from "./export-report-button";
@@ -12,15 +14,18 @@ import { ProgressCard } from "./progress-card";
 import { TaskTableCard } from "./task-table-card";
 
 export function BatchCreateForm() {
-  const batch = useBatch();
+  const catalogue = useProvidersConfig();
+  const channels = useMemo(() => batchChannels(catalogue.data), [catalogue.data]);
+  const batch = useBatch(channels);
   const [editing, setEditing] = useState<BatchRow>();
-  const pending = countRows(batch.rows).pending;
+  // The button counts the rows that will go: a waiting row its channel would refuse stays behind.
+  const pending = batch.rows.filter((r) => r._status === "pending" && !batch.problemOf(r)).length;
   const { addRow } = batch;
   const add = useCallback(() => setEditing(addRow()), [addRow]);
 
   return (
     <div className="space-y-6">
-      <DefaultsCard defaults={batch.defaults} onChange={batch.setDefaults} />
+      <DefaultsCard defaults={batch.defaults} channels={channels} onChange={batch.setDefaults} />
       <ImportCards onCsv={(file) => void batch.importCsv(file)} onImages={batch.attachBulk} />
       <TaskTableCard
         rows={batch.rows}
@@ -31,6 +36,7 @@ export function BatchCreateForm() {
         onEdit={setEditing}
         onDelete={batch.deleteRow}
         onImage={batch.attachOne}
+        problemOf={batch.problemOf}
       />
       {batch.busy && <ProgressCard progress={batch.progress} />}
       <div className="flex flex-wrap justify-end gap-3">
@@ -41,7 +47,13 @@ export function BatchCreateForm() {
         </Button>
       </div>
       {editing && (
-        <EditDialog open row={editing} onSave={batch.saveRow} onClose={() => setEditing(undefined)} />
+        <EditDialog
+          open
+          row={editing}
+          channels={channels}
+          onSave={batch.saveRow}
+          onClose={() => setEditing(undefined)}
+        />
       )}
     </div>
   );

@@ -28,7 +28,7 @@ afterEach(() => {
 });
 
 const rows = Array.from({ length: 1000 }, (_, i) => newRow(`r${i}`, `第 ${i + 1} 条`, INITIAL_DEFAULTS));
-const handlers = { busy: false, onEdit: () => {}, onDelete: () => {}, onImage: () => {} };
+const handlers = { busy: false, onEdit: () => {}, onDelete: () => {}, onImage: () => {}, problemOf: () => undefined };
 
 function scrollTo(box: HTMLElement, top: number) {
   Object.defineProperty(box, "scrollTop", { value: top, configurable: true });

@@ -6,6 +6,7 @@ import { styleLabel } from "../lib/options";
 import type { BatchRow } from "../lib/row";
 import { ImageCell } from "./image-cell";
 import { RowActions, type RowHandlers } from "./row-actions";
+import { RowReason, rowReason } from "./row-reason";
 import { RowStatusBadge } from "./row-status-badge";
 
 /** Every row is this tall, so the table draws only the rows in view. */
@@ -18,7 +19,7 @@ interface BatchTableProps extends RowHandlers {
 }
 
 /** The rows as a table with one column per field, for windows from 768 px up. */
-export function BatchTable({ rows, ...handlers }: BatchTableProps) {
+export function BatchTable({ rows, problemOf, ...handlers }: BatchTableProps) {
   const { first, last, onScroll } = useRowWindow(rows.length, ROW_HEIGHT, VIEW_HEIGHT, HEADER_HEIGHT);
   const COLUMNS = t.batch.columns;
 
@@ -28,10 +29,11 @@ export function BatchTable({ rows, ...handlers }: BatchTableProps) {
       onScroll={onScroll}
       data-testid="batch-table"
     >
-      <table className="w-full min-w-[680px] table-fixed border-collapse text-sm">
+      <table className="w-full min-w-[760px] table-fixed border-collapse text-sm">
         <colgroup>
           <col className="w-12" />
           <col />
+          <col className="w-28" />
           <col className="w-16" />
           <col className="w-16" />
           <col className="w-24" />
@@ -43,6 +45,7 @@ export function BatchTable({ rows, ...handlers }: BatchTableProps) {
           <tr className="h-10 border-b border-border text-left text-xs text-muted-foreground">
             <th className="px-3 font-medium">{COLUMNS.index}</th>
             <th className="px-3 font-medium">{COLUMNS.prompt}</th>
+            <th className="px-3 font-medium">{t.batch.modelLabel}</th>
             <th className="px-3 font-medium">{COLUMNS.duration}</th>
             <th className="px-3 font-medium">{COLUMNS.ratio}</th>
             <th className="px-3 font-medium">{COLUMNS.style}</th>
@@ -54,7 +57,7 @@ export function BatchTable({ rows, ...handlers }: BatchTableProps) {
         <tbody>
           {first > 0 && <tr aria-hidden style={{ height: first * ROW_HEIGHT }} />}
           {rows.slice(first, last).map((row, i) => (
-            <Row key={row._id} row={row} index={first + i} {...handlers} />
+            <Row key={row._id} row={row} index={first + i} problem={problemOf(row)} {...handlers} />
           ))}
           {last < rows.length && <tr aria-hidden style={{ height: (rows.length - last) * ROW_HEIGHT }} />}
         </tbody>
@@ -63,13 +66,15 @@ export function BatchTable({ rows, ...handlers }: BatchTableProps) {
   );
 }
 
-interface RowProps extends RowHandlers {
+interface RowProps extends Omit<RowHandlers, "problemOf"> {
   row: BatchRow;
   index: number;
+  problem: string | undefined;
 }
 
-const Row = memo(function Row({ row, index, busy, onEdit, onDelete, onImage }: RowProps) {
+const Row = memo(function Row({ row, index, problem, busy, onEdit, onDelete, onImage }: RowProps) {
   useLanguage();
+  const reason = rowReason(row, problem);
   return (
     <tr
       style={{ height: ROW_HEIGHT }}
@@ -85,6 +90,10 @@ const Row = memo(function Row({ row, index, busy, onEdit, onDelete, onImage }: R
         ) : (
           <p className="text-muted-foreground italic">{t.batch.unfilled}</p>
         )}
+        <RowReason text={reason} />
+      </td>
+      <td className="truncate px-3 text-xs" title={`${row.provider} · ${row.model}`}>
+        {row.model}
       </td>
       <td className="px-3 tabular-nums">{t.batch.seconds(row.duration)}</td>
       <td className="px-3 tabular-nums">{row.aspectRatio}</td>
@@ -93,7 +102,7 @@ const Row = memo(function Row({ row, index, busy, onEdit, onDelete, onImage }: R
         <ImageCell row={row} disabled={busy} onFile={onImage} />
       </td>
       <td className="px-3">
-        <RowStatusBadge row={row} />
+        <RowStatusBadge row={row} problem={problem} />
       </td>
       <td className="px-3">
         <RowActions row={row} busy={busy} onEdit={onEdit} onDelete={onDelete} />

@@ -12,12 +12,20 @@ interface ChoiceSelectProps {
   onChange: (value: string) => void;
   /** Label of a current value the list does not offer (a CSV row may hold one); it stays selectable. */
   unlistedLabel?: string;
+  disabled?: boolean;
 }
 
-export function ChoiceSelect({ id, value, choices, onChange, unlistedLabel }: ChoiceSelectProps) {
+export function ChoiceSelect({ id, value, choices, onChange, unlistedLabel, disabled }: ChoiceSelectProps) {
   const unlisted = unlistedLabel !== undefined && !choices.some((c) => c.value === value);
   return (
-    <NativeSelect id={id} value={value} onChange={(e) => onChange(e.target.value)}>
+    <NativeSelect
+      id={id}
+      value={value}
+      disabled={disabled}
+      aria-invalid={unlisted || undefined}
+      onChange={(e) => onChange(e.target.value)}
+      className={unlisted ? "[&>select]:border-red-500/60" : undefined}
+    >
       {unlisted && <option value={value}>{unlistedLabel}</option>}
       {choices.map((c) => (
         <option key={c.value} value={c.value}>

@@ -1,18 +1,19 @@
 import { Download, Settings2 } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
+import type { ProviderOption } from "@/features/create/lib/providers";
 import { t } from "@/i18n";
-import { DURATION_CHOICES, RATIO_CHOICES, STYLE_OPTIONS, type BatchDefaults } from "../lib/options";
+import type { BatchDefaults } from "../lib/options";
 import { downloadTemplate } from "../lib/template";
-import { ChoiceSelect } from "./choice-select";
-import { Field } from "./field";
+import { ChannelFields } from "./channel-fields";
 
 interface DefaultsCardProps {
   defaults: BatchDefaults;
+  channels: readonly ProviderOption[];
   onChange: (defaults: BatchDefaults) => void;
 }
 
-export function DefaultsCard({ defaults, onChange }: DefaultsCardProps) {
+export function DefaultsCard({ defaults, channels, onChange }: DefaultsCardProps) {
   return (
     <Card>
       <CardHeader className="flex-row items-center justify-between">
@@ -26,31 +27,20 @@ export function DefaultsCard({ defaults, onChange }: DefaultsCardProps) {
           {t.batch.template}
         </Button>
       </CardHeader>
-      <CardContent className="grid gap-4 sm:grid-cols-3">
-        <Field id="batch-default-duration" label={t.batch.defaultDuration}>
-          <ChoiceSelect
-            id="batch-default-duration"
-            value={String(defaults.duration)}
-            choices={DURATION_CHOICES}
-            onChange={(v) => onChange({ ...defaults, duration: Number(v) })}
-          />
-        </Field>
-        <Field id="batch-default-ratio" label={t.batch.defaultRatio}>
-          <ChoiceSelect
-            id="batch-default-ratio"
-            value={defaults.aspectRatio}
-            choices={RATIO_CHOICES}
-            onChange={(v) => onChange({ ...defaults, aspectRatio: v })}
-          />
-        </Field>
-        <Field id="batch-default-style" label={t.batch.defaultStyle}>
-          <ChoiceSelect
-            id="batch-default-style"
-            value={defaults.style}
-            choices={STYLE_OPTIONS}
-            onChange={(v) => onChange({ ...defaults, style: v })}
-          />
-        </Field>
+      <CardContent className="grid grid-cols-2 gap-4 sm:grid-cols-3">
+        <ChannelFields
+          idPrefix="batch-default"
+          values={defaults}
+          channels={channels}
+          onChange={onChange}
+          labels={{
+            channel: t.batch.defaultChannel,
+            model: t.batch.defaultModel,
+            duration: t.batch.defaultDuration,
+            ratio: t.batch.defaultRatio,
+            style: t.batch.defaultStyle,
+          }}
+        />
       </CardContent>
     </Card>
   );

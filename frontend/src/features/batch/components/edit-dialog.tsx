@@ -1,27 +1,30 @@
-import { ImagePlus, X } from "lucide-react";
+import { AlertCircle, ImagePlus, X } from "lucide-react";
 import { useRef, useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
+import type { ProviderOption } from "@/features/create/lib/providers";
 import { t } from "@/i18n";
 import { getImageUrl, validateImageFile } from "@/lib/api";
 import { withLocalImage } from "../lib/bulk-images";
-import { DURATION_CHOICES, NO_STYLE, RATIO_CHOICES, STYLE_OPTIONS, styleOf } from "../lib/options";
+import { rowProblem } from "../lib/channel-rules";
+import { NO_STYLE, styleOf } from "../lib/options";
 import type { BatchRow } from "../lib/row";
-import { ChoiceSelect } from "./choice-select";
+import { ChannelFields } from "./channel-fields";
 import { Field } from "./field";
 import { IMAGE_ACCEPT } from "./import-cards";
 
 export interface EditDialogProps {
   open: boolean;
   row: BatchRow;
+  channels: readonly ProviderOption[];
   onSave: (row: BatchRow) => void;
   onClose: () => void;
 }
 
-export function EditDialog({ open, row, onSave, onClose }: EditDialogProps) {
+export function EditDialog({ open, row, channels, onSave, onClose }: EditDialogProps) {
   const [copy, setCopy] = useState<BatchRow>(row);
   const picker = useRef<HTMLInputElement>(null);
   const set = (change: Partial<BatchRow>) => setCopy((c) => ({ ...c, ...change }));
@@ -56,8 +59,16 @@ export function EditDialog({ open, row, onSave, onClose }: EditDialogProps) {
   };
   const removeImage = () => {
     dropOwnPreview(copy);
-    set({ _localImage: undefined, _localImagePreview: undefined, _remoteImageUrl: undefined, imageUrls: [] });
+    set({
+      _localImage: undefined,
+      _localImagePreview: undefined,
+      _remoteImageUrl: undefined,
+      _imageLost: undefined,
+      imageUrls: [],
+    });
   };
+  // What stands in the row's way: the channel's rules as the copy now stands, else the last failure.
+  const problem = rowProblem(copy, channels) ?? (copy._status === "error" ? copy._error : undefined);
 
   const image = copy._localImagePreview ?? (copy.imageUrls[0] ? getImageUrl(copy.imageUrls[0]) : undefined);
 
@@ -78,35 +89,31 @@ export function EditDialog({ open, row, onSave, onClose }: EditDialogProps) {
               onChange={(e) => set({ prompt: e.target.value })}
             />
           </Field>
-          <div className="grid gap-4 sm:grid-cols-3">
-            <Field id="batch-edit-duration" label={t.batch.durationLabel}>
-              <ChoiceSelect
-                id="batch-edit-duration"
-                value={String(copy.duration)}
-                choices={DURATION_CHOICES}
-                unlistedLabel={t.batch.seconds(copy.duration)}
-                onChange={(v) => set({ duration: Number(v) })}
-              />
-            </Field>
-            <Field id="batch-edit-ratio" label={t.batch.ratioLabel}>
-              <ChoiceSelect
-                id="batch-edit-ratio"
-                value={copy.aspectRatio}
-                choices={RATIO_CHOICES}
-                unlistedLabel={copy.aspectRatio}
-                onChange={(v) => set({ aspectRatio: v })}
-              />
-            </Field>
-            <Field id="batch-edit-style" label={t.batch.styleLabel}>
-              <ChoiceSelect
-                id="batch-edit-style"
-                value={copy.style ?? NO_STYLE}
-                choices={STYLE_OPTIONS}
-                unlistedLabel={copy.style}
-                onChange={(v) => set({ style: styleOf(v) })}
-              />
-            </Field>
+          <div className="grid grid-cols-2 gap-4 sm:grid-cols-3">
+            <ChannelFields
+              idPrefix="batch-edit"
+              values={{ ...copy, style: copy.style ?? NO_STYLE }}
+              channels={channels}
+              onChange={(v) => set({ ...v, style: styleOf(v.style) })}
+              labels={{
+                channel: t.batch.channelLabel,
+                model: t.batch.modelLabel,
+                duration: t.batch.durationLabel,
+                ratio: t.batch.ratioLabel,
+                style: t.batch.styleLabel,
+              }}
+            />
           </div>
+          {problem && (
+            <p
+              role="alert"
+              data-testid="row-problem"
+              className="flex items-start gap-2 rounded-lg border border-red-500/30 bg-red-500/10 px-3 py-2 text-sm text-red-600 dark:text-red-300"
+            >
+              <AlertCircle className="mt-0.5 size-4 shrink-0" />
+              <span className="min-w-0 break-words">{problem}</span>
+            </p>
+          )}
           <div className="space-y-2">
             <Label>{t.batch.imageLabel}</Label>
             <div className="flex items-center gap-4">

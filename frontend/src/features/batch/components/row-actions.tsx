@@ -5,13 +5,15 @@ import type { BatchRow } from "../lib/row";
 
 export interface RowHandlers {
   busy: boolean;
+  /** Why a row cannot be sent as it stands, by its channel's rules. */
+  problemOf: (row: BatchRow) => string | undefined;
   onEdit: (row: BatchRow) => void;
   onDelete: (id: string) => void;
   onImage: (id: string, file: File) => void;
 }
 
 /** A row's edit and delete buttons. */
-export function RowActions({ row, busy, onEdit, onDelete }: Omit<RowHandlers, "onImage"> & { row: BatchRow }) {
+export function RowActions({ row, busy, onEdit, onDelete }: Omit<RowHandlers, "onImage" | "problemOf"> & { row: BatchRow }) {
   return (
     <div className="flex justify-end gap-1">
       <Button

@@ -1,4 +1,4 @@
-import { CheckCircle2, Clock, Loader2, XCircle, type LucideIcon } from "lucide-react";
+import { AlertTriangle, CheckCircle2, Clock, Loader2, XCircle, type LucideIcon } from "lucide-react";
 import { Badge, type badgeVariants } from "@/components/ui/badge";
 import { t } from "@/i18n";
 import type { VariantProps } from "class-variance-authority";
@@ -14,7 +14,16 @@ const LOOKS: Record<RowStatus, { tone: Tone; icon: LucideIcon; spin?: boolean }>
   error: { tone: "red", icon: XCircle },
 };
 
-export function RowStatusBadge({ row }: { row: Pick<BatchRow, "_status" | "_error"> }) {
+/** The row's state; a waiting row its channel would refuse reads "needs fixing" instead of waiting. */
+export function RowStatusBadge({ row, problem }: { row: Pick<BatchRow, "_status" | "_error">; problem?: string }) {
+  if (problem && row._status === "pending") {
+    return (
+      <Badge tone="yellow" data-status="invalid">
+        <AlertTriangle />
+        {t.batch.needsFix}
+      </Badge>
+    );
+  }
   const { tone, icon: Icon, spin } = LOOKS[row._status];
   return (
     <Badge

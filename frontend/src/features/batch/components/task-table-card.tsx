@@ -15,6 +15,7 @@ interface TaskTableCardProps {
   onEdit: (row: BatchRow) => void;
   onDelete: (id: string) => void;
   onImage: (id: string, file: File) => void;
+  problemOf: (row: BatchRow) => string | undefined;
 }
 
 export function TaskTableCard({ rows, busy, onAdd, onRetry, onClear, ...table }: TaskTableCardProps) {

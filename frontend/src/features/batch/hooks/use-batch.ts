@@ -1,14 +1,17 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import type { ProviderOption } from "@/features/create/lib/providers";
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { t } from "@/i18n";
 import { api, uploadImageToServer, validateImageFile } from "@/lib/api";
 import { assignImages, sortByName, withLocalImage } from "../lib/bulk-images";
+import { rowProblem } from "../lib/channel-rules";
 import { csvRecordsToRows } from "../lib/csv-rows";
 import { INITIAL_DEFAULTS, type BatchDefaults } from "../lib/options";
 import { readCsvFile } from "../lib/read-csv";
 import { resultError, submitInChunks, toRequest } from "../lib/requests";
 import { newManualRow, rowStamp, type BatchRow } from "../lib/row";
+import { loadTable, saveTable, type SavedTable } from "../lib/saved-table";
 
 export type Phase = "idle" | "uploading" | "submitting";
 
@@ -29,8 +32,11 @@ const release = (row: Pick<BatchRow, "_localImagePreview"> | undefined) => {
 };
 const messageOf = (err: unknown) => (err instanceof Error ? err.message : "");
 
-/** The batch table and everything done to it; the table lives as long as the page. */
-export function useBatch() {
+/**
+ * The batch table and everything done to it, checked against the rules of `channels`. The table
+ * is kept in the browser's storage until it is submitted or cleared, so leaving the page loses nothing.
+ */
+export function useBatch(channels: readonly ProviderOption[]) {
   const navigate = useNavigate();
   const [rows, setRowsState] = useState<BatchRow[]>([]);
   // The submit steps read the table between awaits, so the latest version is kept here as well.
@@ -41,7 +47,13 @@ export function useBatch() {
   const [progress, setProgress] = useState<BatchProgress>(IDLE);
   // Every task this table has created, for the report; a retry adds its new tasks to the first ones.
   const [taskIds, setTaskIds] = useState<string[]>([]);
+  // The pre-rendered page knows no stored table: it comes back once the page runs, and nothing is
+  // stored over it before then.
+  const [restored, setRestored] = useState(false);
   const moveTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const channelsRef = useRef(channels);
+  channelsRef.current = channels;
+  const problemOf = useCallback((row: BatchRow) => rowProblem(row, channelsRef.current), []);
 
   const update = useCallback((change: (rows: BatchRow[]) => BatchRow[]) => {
     rowsRef.current = change(rowsRef.current);
@@ -52,6 +64,22 @@ export function useBatch() {
       update((rs) => rs.map((r) => (ids.has(r._id) ? change(r) : r))),
     [update],
   );
+
+  useEffect(() => {
+    const saved: SavedTable | undefined = loadTable();
+    if (saved) {
+      update(() => saved.rows);
+      setDefaults(saved.defaults);
+      setTaskIds(saved.taskIds);
+      const waiting = saved.rows.filter((r) => r._status !== "success").length;
+      if (waiting > 0) toast.info(t.batch.restored(waiting));
+    }
+    setRestored(true);
+  }, [update]);
+
+  useEffect(() => {
+    if (restored) saveTable({ rows, defaults, taskIds });
+  }, [restored, rows, defaults, taskIds]);
 
   useEffect(
     () => () => {
@@ -69,14 +97,16 @@ export function useBatch() {
       }
       try {
         const records = await readCsvFile(file);
-        const added = csvRecordsToRows(records, defaults, rowStamp());
+        const added = csvRecordsToRows(records, defaults, rowStamp(), channelsRef.current);
         update((rs) => [...rs, ...added]);
-        toast.success(t.batch.imported(added.length));
+        const bad = added.filter((r) => problemOf(r)).length;
+        if (bad > 0) toast.warning(t.batch.importedWithProblems(added.length, bad));
+        else toast.success(t.batch.imported(added.length));
       } catch (err) {
         toast.error(t.batch.csvFailed, { description: messageOf(err) });
       }
     },
-    [defaults, update],
+    [defaults, problemOf, update],
   );
 
   const attachBulk = useCallback(
@@ -176,7 +206,7 @@ export function useBatch() {
 
   // Rows whose image did not upload count as failures of the run, so such a run never moves on.
   const sendRows = useCallback(
-    async (toSend: BatchRow[], uploadFailures: number) => {
+    async (toSend: BatchRow[], uploadFailures: number, skipped: number) => {
       setProgress((p) => ({ ...p, phase: "submitting" }));
       patch(new Set(toSend.map((r) => r._id)), (r) => ({ ...r, _status: "submitted", _error: undefined }));
       const outcomes = await submitInChunks(toSend.map(toRequest), api.submitBatch, (sent) =>
@@ -207,7 +237,8 @@ export function useBatch() {
         return;
       }
       toast.success(t.batch.batchDone, { description: t.batch.batchDoneLine(successes, failures) });
-      if (successes > 0 && failures === 0) {
+      if (skipped > 0) toast.warning(t.batch.skippedInvalid(skipped));
+      if (successes > 0 && failures === 0 && skipped === 0) {
         moveTimer.current = setTimeout(() => void navigate("/tasks"), MOVE_DELAY_MS);
       }
     },
@@ -224,20 +255,24 @@ export function useBatch() {
     setBusy(true);
     setProgress(IDLE);
     try {
-      const uploads = rowsRef.current.filter((r) => r._status === "pending" && r._localImage);
+      // A row its channel would refuse is neither uploaded nor sent; its reason shows on the row.
+      const sendable = (r: BatchRow) => r._status === "pending" && !problemOf(r);
+      const skipped = rowsRef.current.filter((r) => r._status === "pending" && r.prompt.trim() !== "" && problemOf(r)).length;
+      const uploads = rowsRef.current.filter((r) => sendable(r) && r._localImage);
       const uploadFailures = uploads.length > 0 ? await uploadImages(uploads) : 0;
-      const toSend = rowsRef.current.filter((r) => r._status === "pending" && r.prompt.trim() !== "");
+      const toSend = rowsRef.current.filter((r) => sendable(r) && r.prompt.trim() !== "");
       if (toSend.length === 0) {
-        toast.error(t.batch.nothingValid);
+        if (skipped > 0) toast.error(t.batch.nothingValid, { description: t.batch.skippedInvalid(skipped) });
+        else toast.error(t.batch.nothingValid);
         return;
       }
-      await sendRows(toSend, uploadFailures);
+      await sendRows(toSend, uploadFailures, skipped);
     } finally {
       busyRef.current = false;
       setBusy(false);
       setProgress((p) => ({ ...p, phase: "idle" }));
     }
-  }, [sendRows, uploadImages]);
+  }, [problemOf, sendRows, uploadImages]);
 
   const retryFailed = useCallback(() => {
     const failed = rowsRef.current.filter((r) => r._status === "error");
@@ -266,6 +301,7 @@ export function useBatch() {
     submit,
     retryFailed,
     taskIds,
+    problemOf,
   };
 }
 

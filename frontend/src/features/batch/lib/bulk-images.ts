@@ -32,6 +32,7 @@ export function withLocalImage(row: BatchRow, file: File, preview: (file: File) 
     _localImage: file,
     _localImagePreview: preview(file),
     _remoteImageUrl: undefined,
+    _imageLost: undefined,
     imageUrls: [],
   };
 }

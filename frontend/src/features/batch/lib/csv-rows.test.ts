@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { csvRecordsToRows, type CsvRecord } from "./csv-rows";
+import { BUILTIN_PROVIDERS } from "@/features/create/lib/providers";
+import { batchChannels } from "./channel-rules";
 import { INITIAL_DEFAULTS } from "./options";
 
-const defaults = { duration: 15, aspectRatio: "16:9", style: "comic" };
+const defaults = { ...INITIAL_DEFAULTS, duration: 15, aspectRatio: "16:9", style: "comic" };
 
 describe("csvRecordsToRows", () => {
   it.each<[string, CsvRecord, Record<string, unknown>]>([
@@ -32,6 +34,20 @@ describe("csvRecordsToRows", () => {
       ["csv-1234-2", "c"],
       ["csv-1234-3", "d"],
     ]);
+  });
+
+  it("takes the channel and model a row names, with that channel's defaults for what it leaves empty", () => {
+    const channels = batchChannels(undefined);
+    expect(channels.map((c) => c.name)).toEqual(BUILTIN_PROVIDERS.filter((p) => !p.sizes).map((p) => p.name));
+    const [veo, z, same] = csvRecordsToRows(
+      [{ prompt: "a", provider: "veo3m" }, { prompt: "b", provider: "sora2z", model: "sora-2-pro-all", duration: "20" }, { prompt: "c", model: "sora-2-pro" }],
+      defaults,
+      1,
+      channels,
+    );
+    expect(veo).toMatchObject({ provider: "veo3m", model: "veo3.1-fast", duration: 8, aspectRatio: "16:9", style: undefined });
+    expect(z).toMatchObject({ provider: "sora2z", model: "sora-2-pro-all", duration: 20 });
+    expect(same).toMatchObject({ provider: "sora2m", model: "sora-2-pro", duration: 15, style: "comic" });
   });
 
   it("gives no style when the default is none", () => {

@@ -18,12 +18,6 @@ export const DURATION_CHOICES = DURATIONS.map((d) => ({
     return durationLabel(d);
   },
 }));
-export const RATIO_CHOICES = RATIOS.map((r) => ({
-  value: r,
-  get label() {
-    return ratioLabel(r);
-  },
-}));
 
 /** The label a row's style shows in the table; a value outside the list reads as the default. */
 export function styleLabel(style: string | undefined): string {
@@ -32,13 +26,21 @@ export function styleLabel(style: string | undefined): string {
 }
 
 export interface BatchDefaults {
+  provider: string;
+  model: string;
   duration: number;
   aspectRatio: string;
   /** "none" means the rows get no style. */
   style: string;
 }
 
-export const INITIAL_DEFAULTS: BatchDefaults = { duration: 10, aspectRatio: "9:16", style: NO_STYLE };
+export const INITIAL_DEFAULTS: BatchDefaults = {
+  provider: BATCH_PROVIDER,
+  model: BATCH_MODEL,
+  duration: 10,
+  aspectRatio: "9:16",
+  style: NO_STYLE,
+};
 
 /** A style choice as a row stores it: "none" is no style at all. */
 export const styleOf = (choice: string): string | undefined => (choice && choice !== NO_STYLE ? choice : undefined);

@@ -1,4 +1,4 @@
-import { BATCH_MODEL, BATCH_PROVIDER, styleOf, type BatchDefaults } from "./options";
+import { styleOf, type BatchDefaults } from "./options";
 
 export type RowStatus = "pending" | "uploading" | "submitted" | "success" | "error";
 
@@ -6,8 +6,8 @@ export interface BatchRow {
   _id: string;
   _status: RowStatus;
   _error?: string;
-  provider: typeof BATCH_PROVIDER;
-  model: typeof BATCH_MODEL;
+  provider: string;
+  model: string;
   prompt: string;
   duration: number;
   aspectRatio: string;
@@ -17,6 +17,8 @@ export interface BatchRow {
   _localImage?: File;
   _localImagePreview?: string;
   _remoteImageUrl?: string;
+  /** The row came back from storage without the local image it had; it waits for a new one. */
+  _imageLost?: boolean;
 }
 
 let lastStamp = 0;
@@ -31,8 +33,8 @@ export function newRow(id: string, prompt: string, defaults: BatchDefaults, extr
   return {
     _id: id,
     _status: "pending",
-    provider: BATCH_PROVIDER,
-    model: BATCH_MODEL,
+    provider: defaults.provider,
+    model: defaults.model,
     prompt,
     duration: defaults.duration,
     aspectRatio: defaults.aspectRatio,

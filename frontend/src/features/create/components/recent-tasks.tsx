@@ -1,8 +1,9 @@
-import { ArrowRight, Clock, Loader2, Video } from "lucide-react";
+import { ArrowRight, Clock, ImageIcon, Loader2, Video } from "lucide-react";
 import { Link } from "react-router";
 import { Badge } from "@/components/ui/badge";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { t } from "@/i18n";
+import { getPreviewUrl, isImageTask } from "@/lib/api";
 import type { Task } from "@/lib/types";
 import { selectReady, useAuthStore } from "@/stores/auth";
 import { useRecentTasks } from "../api/use-recent-tasks";
@@ -10,6 +11,9 @@ import { recentStatus, shortPrompt, shortTime } from "../lib/recent";
 
 function TaskRow({ task }: { task: Task }) {
   const status = recentStatus(task.status);
+  // The program's own copy once it has one: the gateway's links expire.
+  const preview = getPreviewUrl(task);
+  const Mark = isImageTask(task) ? ImageIcon : Video;
   return (
     <li>
       <Link
@@ -17,10 +21,10 @@ function TaskRow({ task }: { task: Task }) {
         className="flex items-center gap-3 rounded-xl p-2 transition-colors hover:bg-accent"
       >
         <div className="flex size-12 shrink-0 items-center justify-center overflow-hidden rounded-lg bg-muted">
-          {task.thumbnailUrl ? (
-            <img src={task.thumbnailUrl} alt="" className="size-full object-cover" loading="lazy" />
+          {preview ? (
+            <img src={preview} alt="" className="size-full object-cover" loading="lazy" />
           ) : (
-            <Video className="size-5 text-muted-foreground" />
+            <Mark className="size-5 text-muted-foreground" />
           )}
         </div>
         <div className="min-w-0 flex-1 space-y-1">

@@ -8,14 +8,14 @@ import type { Task } from "@/lib/types";
 import { copyWithToast } from "../hooks/use-copy";
 import { formatDateTime } from "../lib/date-time";
 import { statusDisplay } from "../lib/status";
-import { taskProgress, text } from "../lib/task-view";
+import { channelAndModel, imageSize, isImageTask, taskProgress, text } from "../lib/task-view";
 import { StatusBadge } from "./status-badge";
 
 function Fact({ label, children }: { label: string; children: ReactNode }) {
   return (
     <div className="rounded-lg border border-border bg-muted/60 px-3 py-2">
       <p className="text-xs text-muted-foreground">{label}</p>
-      <p className="mt-0.5 text-sm font-semibold tabular-nums">{children}</p>
+      <p className="mt-0.5 text-sm font-semibold break-words tabular-nums">{children}</p>
     </div>
   );
 }
@@ -45,6 +45,7 @@ function CopyId({ value, what }: { value: string; what: string }) {
 
 export function DetailInfoCard({ task }: { task: Task }) {
   const failed = statusDisplay(task.status).key === "failed";
+  const { channel, model } = channelAndModel(task);
   return (
     <Card>
       <CardHeader className="flex-row items-center justify-between">
@@ -63,7 +64,13 @@ export function DetailInfoCard({ task }: { task: Task }) {
         </div>
         <Separator />
         <div className="grid grid-cols-2 gap-2">
-          <Fact label={t.tasks.duration}>{t.tasks.durationSeconds(Number(task.duration) || 0)}</Fact>
+          <Fact label={t.tasks.channel}>{channel || "—"}</Fact>
+          <Fact label={t.tasks.model}>{model || "—"}</Fact>
+          {isImageTask(task) ? (
+            <Fact label={t.tasks.imageSize}>{imageSize(task)}</Fact>
+          ) : (
+            <Fact label={t.tasks.duration}>{t.tasks.durationSeconds(Number(task.duration) || 0)}</Fact>
+          )}
           <Fact label={t.tasks.ratio}>{text(task.aspectRatio)}</Fact>
           <Fact label={t.tasks.progress}>{taskProgress(task)}%</Fact>
           <Fact label={t.tasks.pollCount}>{Number(task.pollCount) || 0}</Fact>

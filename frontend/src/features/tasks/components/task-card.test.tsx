@@ -76,4 +76,39 @@ describe("TaskCard", () => {
     expect(video?.getAttribute("src")).toBe("https://cdn/v.mp4");
     expect(video?.autoplay).toBe(true);
   });
+
+  it("shows an image task's picture, size, channel and model, and opens the picture at full size", async () => {
+    const picture = sampleTask({
+      status: "completed",
+      downloadStatus: "completed",
+      duration: 10,
+      aspectRatio: "1:1",
+      imageSize: "2K",
+      videoUrl: "/images/ab12cd34_1.png",
+      localVideoPath: "/data/images/ab12cd34_1.png",
+      provider: { id: "p", name: "geminiimg", displayName: "Gemini 图片生成 (Z渠道)", type: "image" },
+      model: { id: "m", providerId: "p", name: "gemini-3-pro-image-preview", displayName: "Gemini 3 Pro" },
+    });
+    renderPage(<TaskCard task={picture} />);
+    expect(screen.getByAltText("生成的图片").getAttribute("src")).toBe("/images/ab12cd34_1.png");
+    expect(screen.getByText("2K")).toBeTruthy();
+    expect(screen.queryByText("10s")).toBeNull();
+    expect(screen.getByTestId("task-channel").textContent).toBe("Gemini 图片生成 (Z渠道) · Gemini 3 Pro");
+
+    fireEvent.click(screen.getByRole("button", { name: "查看原图" }));
+    await waitFor(() => expect(document.querySelector("[role=dialog] img")).not.toBeNull(), { timeout: 10_000 });
+    expect(document.querySelector("[role=dialog] img")?.getAttribute("src")).toBe("/images/ab12cd34_1.png");
+    expect(document.querySelector("video")).toBeNull();
+  });
+
+  it("takes the thumbnail from the program's copy once downloaded, from the gateway before", () => {
+    const done = { status: "completed", videoUrl: "https://cdn/v.mp4", thumbnailUrl: "https://cdn/t.jpg" } as const;
+    const { unmount } = renderPage(<TaskCard task={sampleTask(done)} />);
+    expect(screen.getByAltText("缩略图").getAttribute("src")).toBe("https://cdn/t.jpg");
+    expect(screen.getByText("10s")).toBeTruthy();
+    unmount();
+
+    renderPage(<TaskCard task={sampleTask({ ...done, localThumbPath: "/data/thumbnails/ext_猫.jpg" })} />);
+    expect(screen.getByAltText("缩略图").getAttribute("src")).toBe(`/thumbnails/${encodeURIComponent("ext_猫.jpg")}`);
+  });
 });

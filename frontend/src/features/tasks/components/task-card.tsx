@@ -1,14 +1,12 @@
 import {
   Ban,
   CheckCircle2,
-  Clock,
   Copy,
   Download,
   Eye,
   FolderOpen,
   Loader2,
   RefreshCw,
-  Ratio,
   RotateCcw,
   Trash2,
 } from "lucide-react";
@@ -45,6 +43,7 @@ import { EstimateLine } from "./estimate-line";
 import { VideoDialog } from "./lazy-dialogs";
 import { StatusBadge } from "./status-badge";
 import { type PendingConfirm, TaskConfirmDialogs } from "./task-confirm-dialogs";
+import { TaskMeta } from "./task-meta";
 import { TaskPreview } from "./task-preview";
 
 /** One task of the list; drawn again only when its own record changes. */
@@ -109,14 +108,7 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
           )}
 
           <div className="mt-auto flex flex-wrap items-center gap-x-3 gap-y-1 text-xs text-muted-foreground">
-            <span className="flex items-center gap-1">
-              <Clock className="size-3" />
-              {t.tasks.seconds(Number(task.duration) || 0)}
-            </span>
-            <span className="flex items-center gap-1">
-              <Ratio className="size-3" />
-              {text(task.aspectRatio)}
-            </span>
+            <TaskMeta task={task} />
             {isDownloaded(task) && (
               <span className="flex items-center gap-1 text-emerald-600 dark:text-emerald-400">
                 <CheckCircle2 className="size-3" />

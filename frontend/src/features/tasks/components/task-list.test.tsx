@@ -6,6 +6,8 @@ import { useTaskStore } from "@/stores/tasks";
 import { renderPage, sampleTask } from "../testing/render";
 import { TaskList } from "./task-list";
 
+const location = () => screen.getByTestId("location").textContent ?? "";
+
 const answer = (ids: string[], total = ids.length): ListResult => ({
   items: ids.map((id, i) => sampleTask({ id, prompt: `prompt ${id}`, createdAt: new Date(2025, 0, 1 + i).toISOString() })),
   total,
@@ -43,25 +45,42 @@ describe("TaskList", () => {
     renderPage(<TaskList />);
 
     await screen.findByText("显示 1-25 / 共 26 条");
-    expect((screen.getByRole("button", { name: "Previous" }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole("button", { name: "上一页" }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: "2" }));
     await screen.findByText("显示 26-26 / 共 26 条");
     await screen.findByText("prompt at-25");
-    expect((screen.getByRole("button", { name: "Next" }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole("button", { name: "下一页" }) as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByRole("button", { name: "2" }).getAttribute("aria-current")).toBe("page");
+    expect(location()).toBe("/tasks?page=2");
 
     fireEvent.change(screen.getByRole("combobox", { name: "状态筛选" }), { target: { value: "failed" } });
     await waitFor(() => expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", limit: 25, offset: 0 }));
+    expect(location()).toBe("/tasks?status=failed");
     fireEvent.click(await screen.findByRole("button", { name: "2" }));
     fireEvent.change(screen.getByDisplayValue("25条/页"), { target: { value: "10" } });
     await waitFor(() => expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", limit: 10, offset: 0 }));
+    expect(location()).toBe("/tasks?status=failed&size=10");
+  });
+
+  it("opens the view the address names, and says when the filter lets nothing through", async () => {
+    getTasks.mockImplementation(async (q: TaskQuery = {}) =>
+      q.status === "failed" ? answer([], 0) : { ...answer([`at-${q.offset}`], 80), limit: q.limit ?? 0 },
+    );
+    renderPage(<TaskList />, "/tasks?status=failed&page=3");
+    await screen.findByText("没有符合筛选条件的任务");
+    expect(getTasks).toHaveBeenCalledWith({ status: "failed", limit: 25, offset: 50 });
+    expect(screen.queryByText("暂无任务")).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "清除筛选" }));
+    await screen.findByText("prompt at-0");
+    expect(location()).toBe("/tasks");
   });
 
   it("shows no pager when the total fits one page, and the empty card when there is nothing", async () => {
     getTasks.mockResolvedValueOnce(answer(["a"], 25));
     renderPage(<TaskList />);
     await screen.findByText("prompt a");
-    expect(screen.queryByRole("button", { name: "Next" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "下一页" })).toBeNull();
     cleanup();
 
     getTasks.mockResolvedValueOnce(answer([]));

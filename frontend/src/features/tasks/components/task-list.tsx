@@ -1,4 +1,4 @@
-import { AlertCircle, Plus, SearchX, Video } from "lucide-react";
+import { AlertCircle, FilterX, Plus, SearchX, Video, type LucideIcon } from "lucide-react";
 import { memo, useState } from "react";
 import { Link } from "react-router";
 import { toast } from "sonner";
@@ -32,15 +32,16 @@ function EmptyState() {
   );
 }
 
-function NoMatch({ term, onClear }: { term: string; onClear: () => void }) {
+/** Tasks exist, but none the search or the filter lets through: say so, and offer the way back. */
+function NoMatch({ icon: Icon, text, action, onClear }: { icon: LucideIcon; text: string; action: string; onClear: () => void }) {
   return (
     <Card className="flex flex-col items-center gap-4 px-6 py-16 text-center">
       <div className="flex size-16 items-center justify-center rounded-2xl border border-gold-400/20 bg-gold-400/10">
-        <SearchX className="size-8 text-gold-400" />
+        <Icon className="size-8 text-gold-400" />
       </div>
-      <p className="max-w-full text-base font-medium break-all text-muted-foreground">{t.taskSearch.noMatch(term)}</p>
+      <p className="max-w-full text-base font-medium break-all text-muted-foreground">{text}</p>
       <Button variant="outline" onClick={onClear}>
-        {t.taskSearch.showAll}
+        {action}
       </Button>
     </Card>
   );
@@ -88,11 +89,18 @@ export function TaskList() {
       </div>
     );
   } else if (list.taskIds.length === 0) {
-    body = search.term ? <NoMatch term={search.term} onClear={search.clear} /> : <EmptyState />;
+    if (search.term) {
+      body = <NoMatch icon={SearchX} text={t.taskSearch.noMatch(search.term)} action={t.taskSearch.showAll} onClear={search.clear} />;
+    } else if (list.status !== "all") {
+      body = <NoMatch icon={FilterX} text={t.tasks.noFilterMatch} action={t.tasks.clearFilter} onClear={list.clearStatus} />;
+    } else {
+      body = <EmptyState />;
+    }
   } else {
     body = (
       <>
-        <div className="-mx-1 h-[calc(100vh-320px)] min-h-72 space-y-3 overflow-y-auto overscroll-contain px-1 py-1 [scrollbar-color:var(--border)_transparent] [scrollbar-width:thin]">
+        {/* The page scrolls the list; cards out of view are skipped by the browser (content-visibility). */}
+        <div className="space-y-3" data-testid="task-list">
           {list.taskIds.map((id) => (
             <TaskRow key={id} id={id} />
           ))}

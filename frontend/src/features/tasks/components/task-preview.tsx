@@ -1,26 +1,33 @@
-import { CheckCircle2, ImageIcon, Play, Video } from "lucide-react";
+import { CheckCircle2, ImageIcon, Maximize2, Play, Video } from "lucide-react";
 import type { MouseEvent } from "react";
 import { t } from "@/i18n";
-import { getImageUrl, getVideoUrl } from "@/lib/api";
+import { getImageUrl, getPictureUrl, getThumbnailUrl, getVideoUrl } from "@/lib/api";
 import type { Task } from "@/lib/types";
 import { cn } from "@/lib/utils";
-import { localImages, referenceImages, text } from "../lib/task-view";
+import { isImageTask, localImages, referenceImages } from "../lib/task-view";
 import { PreviewImage } from "./preview-image";
 
-function VideoMark({ gold }: { gold?: boolean }) {
+function MediaMark({ gold, image }: { gold?: boolean; image?: boolean }) {
+  const Icon = image ? ImageIcon : Video;
   return (
-    <div className="flex size-full items-center justify-center">
-      <Video className={cn("size-7", gold ? "text-gold-400" : "text-muted-foreground/60")} />
+    <div className="flex size-full items-center justify-center" data-mark={image ? "image" : "video"}>
+      <Icon className={cn("size-7", gold ? "text-gold-400" : "text-muted-foreground/60")} />
     </div>
   );
 }
 
-/** The card's 128 × 80 preview; pressing it plays the video when there is one and does nothing else. */
+/**
+ * The card's 128 × 80 preview; pressing it plays the video, or shows an image task's picture at
+ * full size, when there is one, and does nothing else.
+ */
 export function TaskPreview({ task, onPlay }: { task: Task; onPlay: () => void }) {
-  const playable = !!getVideoUrl(task);
+  const image = isImageTask(task);
+  const picture = image ? getPictureUrl(task) : undefined;
+  const playable = image ? !!picture : !!getVideoUrl(task);
   const finished = task.status === "completed" && !!(task.videoUrl || task.localVideoPath);
   const references = referenceImages(task);
   const firstReference = references[0];
+  const thumbnail = getThumbnailUrl(task);
 
   const press = (event: MouseEvent) => {
     event.stopPropagation();
@@ -30,11 +37,14 @@ export function TaskPreview({ task, onPlay }: { task: Task; onPlay: () => void }
   let content;
   if (finished) {
     const firstLocal = localImages(task)[0];
-    const gold = <VideoMark gold />;
+    const gold = <MediaMark gold image={image} />;
+    const Mark = image ? Maximize2 : Play;
     content = (
       <>
-        {task.thumbnailUrl ? (
-          <PreviewImage src={text(task.thumbnailUrl)} alt={t.tasks.thumbnailAlt} fallback={gold} />
+        {picture ? (
+          <PreviewImage src={picture} alt={t.tasks.pictureAlt} fallback={gold} />
+        ) : thumbnail ? (
+          <PreviewImage src={thumbnail} alt={t.tasks.thumbnailAlt} fallback={gold} />
         ) : firstLocal ? (
           <PreviewImage src={getImageUrl(firstLocal)} alt={t.tasks.referenceAlt} fallback={gold} />
         ) : (
@@ -42,7 +52,7 @@ export function TaskPreview({ task, onPlay }: { task: Task; onPlay: () => void }
         )}
         <span className="absolute inset-0 flex items-center justify-center bg-black/40 opacity-0 transition-opacity group-hover/preview:opacity-100">
           <span className="flex size-9 items-center justify-center rounded-full bg-gold-400/90 text-black shadow-[0_0_18px_var(--glow)]">
-            <Play className="ml-0.5 size-4 fill-current" />
+            <Mark className={image ? "size-4" : "ml-0.5 size-4 fill-current"} />
           </span>
         </span>
         <span className="absolute top-1 right-1 flex size-4 items-center justify-center rounded-full bg-emerald-500 text-white shadow">
@@ -51,7 +61,7 @@ export function TaskPreview({ task, onPlay }: { task: Task; onPlay: () => void }
       </>
     );
   } else if (firstReference) {
-    const grey = <VideoMark />;
+    const grey = <MediaMark image={image} />;
     content = (
       <>
         <PreviewImage src={getImageUrl(firstReference)} alt={t.tasks.referenceAlt} fallback={grey} />
@@ -66,7 +76,7 @@ export function TaskPreview({ task, onPlay }: { task: Task; onPlay: () => void }
       </>
     );
   } else {
-    content = <VideoMark />;
+    content = <MediaMark image={image} />;
   }
 
   return (
@@ -79,7 +89,7 @@ export function TaskPreview({ task, onPlay }: { task: Task; onPlay: () => void }
     >
       {playable ? (
         <button type="button" className="absolute inset-0 z-10 cursor-pointer" onClick={press}>
-          <span className="sr-only">{t.tasks.preview}</span>
+          <span className="sr-only">{image ? t.tasks.viewFullSize : t.tasks.preview}</span>
         </button>
       ) : null}
       {content}

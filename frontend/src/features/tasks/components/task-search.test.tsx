@@ -48,7 +48,7 @@ describe("the tasks page search box", () => {
     fireEvent.change(box(), { target: { value: "城" } });
     fireEvent.change(box(), { target: { value: "城市" } });
     fireEvent.change(box(), { target: { value: "城市夜景 " } });
-    expect(location()).toBe("/tasks");
+    expect(location()).toBe("/tasks?page=2");
     await waitFor(() => expect(location()).toBe(`/tasks?q=${encodeURIComponent("城市夜景")}`));
     expect(Date.now() - typedAt).toBeGreaterThanOrEqual(SEARCH_DEBOUNCE_MS - 20);
     await screen.findByText("城市夜景霓虹灯");
@@ -68,7 +68,7 @@ describe("the tasks page search box", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "清除搜索" }));
     expect(box().value).toBe("");
-    await waitFor(() => expect(location()).toBe("/tasks"));
+    await waitFor(() => expect(location()).toBe("/tasks?status=failed"));
     await waitFor(() => expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", q: undefined, limit: 25, offset: 0 }));
   });
 

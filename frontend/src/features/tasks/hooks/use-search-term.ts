@@ -21,6 +21,8 @@ export function useSearchTerm() {
           const next = new URLSearchParams(prev);
           if (value) next.set(SEARCH_PARAM, value);
           else next.delete(SEARCH_PARAM);
+          // A new term's matches start at their first page.
+          if (value !== (prev.get(SEARCH_PARAM) ?? "")) next.delete("page");
           return next;
         },
         { replace: true },

@@ -43,8 +43,11 @@ export function useTaskActions(where: "list" | "detail") {
       }),
     openFolder: (filePath: string) =>
       openFolder.mutate(filePath, {
-        // A server without a desktop has no file manager to open; that is not worth a notice.
-        onError: (error) => console.debug(t.tasks.openFolderFailedConsole, error),
+        // A machine without a file manager says so; the server's answer names the reason.
+        onError: (error) => {
+          console.debug(t.tasks.openFolderFailedConsole, error);
+          toast.error(t.tasks.openFolderFailed, { description: reason(error) });
+        },
       }),
     remove: (id: string) =>
       remove.mutate(id, {

@@ -1,23 +1,25 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect } from "react";
+import { useSearchParams } from "react-router";
 import { useShallow } from "zustand/react/shallow";
 import { taskIdsNewestFirst, useTaskStore } from "@/stores/tasks";
 import { useTasksQuery } from "../api/get-tasks";
+import { readListView, writeListView, type ListView, type StatusFilter } from "../lib/list-address";
 import { pageCount } from "../lib/pager";
 
-export const STATUS_FILTERS = ["all", "pending", "processing", "completed", "failed", "cancelled"] as const;
-export type StatusFilter = (typeof STATUS_FILTERS)[number];
-export const PAGE_SIZES = [10, 25, 50, 100] as const;
+export { PAGE_SIZES, STATUS_FILTERS, type StatusFilter } from "../lib/list-address";
 /** Updates naming unknown tasks fetch the list again at most this often. */
 export const REFRESH_GAP_MS = 1_000;
 
 /** The list's filter, paging and data: each answer replaces the task store, which the list shows. */
 export function useTaskList(search = "") {
-  const [status, setStatusState] = useState<StatusFilter>("all");
-  const [pageSize, setPageSizeState] = useState<number>(25);
-  // A new search term starts again at page 1, in the same render that asks for it.
-  const [paging, setPaging] = useState({ search, page: 1 });
-  const page = paging.search === search ? paging.page : 1;
-  const setPage = useCallback((next: number) => setPaging({ search, page: next }), [search]);
+  const [params, setParams] = useSearchParams();
+  const { status, pageSize, page } = readListView(params);
+  // Each choice is a step back can undo; corrections the list makes by itself are not.
+  const show = useCallback(
+    (change: Partial<ListView>, replace = false) => setParams((prev) => writeListView(prev, change), { replace }),
+    [setParams],
+  );
+  const setPage = useCallback((next: number) => show({ page: next }), [show]);
 
   const query = useTasksQuery({
     status: status === "all" ? undefined : status,
@@ -54,8 +56,8 @@ export function useTaskList(search = "") {
   const pages = pageCount(total, pageSize);
   // After deletions the current page may lie past the end.
   useEffect(() => {
-    if (data && page > pages) setPage(pages);
-  }, [data, page, pages, setPage]);
+    if (data && page > pages) show({ page: pages }, true);
+  }, [data, page, pages, show]);
 
   return {
     taskIds,
@@ -64,15 +66,10 @@ export function useTaskList(search = "") {
     page,
     setPage,
     pageSize,
-    setPageSize: (size: number) => {
-      setPageSizeState(size);
-      setPage(1);
-    },
+    setPageSize: (size: number) => show({ pageSize: size, page: 1 }),
     status,
-    setStatus: (next: StatusFilter) => {
-      setStatusState(next);
-      setPage(1);
-    },
+    setStatus: (next: StatusFilter) => show({ status: next, page: 1 }),
+    clearStatus: () => show({ status: "all", page: 1 }),
     isFirstLoad: query.isPending,
     error: query.isError ? query.error : null,
     isFetching,

@@ -42,3 +42,16 @@ export function canOpenFolder(task: Pick<Task, "localVideoPath" | "downloadStatu
 }
 
 export const text = (value: unknown): string => (typeof value === "string" ? value : value == null ? "" : String(value));
+
+export { isImageTask } from "@/lib/api";
+
+/** The picture size of an image task, "1K" when the record does not say. */
+export const imageSize = (task: Pick<Task, "imageSize">) => text(task.imageSize) || "1K";
+
+/** The channel and model that made the task, as the catalogue names them to people. */
+export function channelAndModel(task: Pick<Task, "provider" | "model">): { channel: string; model: string } {
+  return {
+    channel: text(task.provider?.displayName) || text(task.provider?.name),
+    model: text(task.model?.displayName) || text(task.model?.name),
+  };
+}
