@@ -2,6 +2,7 @@
 // codes.
 
 #include "testsupport/child_process.h"
+#include "testsupport/http_server.h"
 #include "testsupport/loopback_socket.h"
 #include "testsupport/temp_dir.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 using namespace reelvane::testutil;
 using namespace std::chrono_literals;
@@ -156,4 +158,57 @@ TEST_F(CliProcess, CancelAndRetryReportPerTask) {
     // A cancelled task is an ended one that did not complete.
     EXPECT_EQ(cli({"wait", id}).code, 1);
     EXPECT_EQ(cli({"retry", id}).code, 0);
+}
+
+// The queue routes as the program's queue answers them, played by a stand-in that records the
+// requests.
+TEST(CliQueue, QueueCommandsSpeakTheQueueRoutes) {
+    std::vector<HttpRequest> seen;
+    std::mutex lock;
+    HttpServer stand([&](const HttpRequest& r) {
+        std::lock_guard hold(lock);
+        seen.push_back(r);
+        if (r.target == "/api/queue" && r.method == "GET")
+            return HttpReply::json(200, R"({"paused":true,"pausedProviders":["sora2z"],)"
+                                        R"("queued":3,"sending":1,"etaSeconds":null})");
+        if (r.target == "/api/queue" && r.method == "POST")
+            return HttpReply::json(200, R"({"total":1,"queuedCount":1,"failedCount":0,)"
+                                        R"("results":[{"success":true,"taskId":"q-1"}]})");
+        return HttpReply::json(200, R"({"paused":true})");
+    });
+    TempDir dir;
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--url", stand.url(), "--key", "k"});
+        ChildProcess proc(REELVANE_CLI_BINARY, dir.path(), -1, args);
+        const int code = proc.wait(60s).value_or(-1);
+        return std::pair{code, proc.stdoutText() + proc.stderrText()};
+    };
+
+    const auto paused = run({"queue", "pause", "--provider", "sora2z"});
+    EXPECT_EQ(paused.first, 0) << paused.second;
+    EXPECT_NE(paused.second.find("sora2z"), std::string::npos) << paused.second;
+    const auto status = run({"--json", "queue", "status"});
+    EXPECT_EQ(status.first, 0) << status.second;
+    EXPECT_NE(status.second.find(R"("queued":3)"), std::string::npos) << status.second;
+    const auto queued = run(with({"submit", "--prompt", "排队", "--queue"}, kVideo));
+    EXPECT_EQ(queued.first, 0) << queued.second;
+    EXPECT_EQ(queued.second, "q-1\n");
+    EXPECT_EQ(run({"queue", "resume"}).first, 0);
+    EXPECT_EQ(run({"queue", "stop"}).first, 2);
+
+    std::lock_guard hold(lock);
+    std::vector<std::string> calls;
+    for (const auto& r : seen)
+        calls.push_back(r.method + " " + r.target + " " + r.body);
+    const std::vector<std::string> want{
+        R"(POST /api/queue/pause {"provider":"sora2z"})",
+        "GET /api/queue ",
+        "GET /api/queue ",
+        R"(POST /api/queue [{"provider":"sora2z","model":"sora-2-all","prompt":"排队","aspectRatio":"16:9","duration":10}])",
+        "POST /api/queue/resume {}",
+        "GET /api/queue ",
+    };
+    EXPECT_EQ(calls, want);
+    for (const auto& r : seen)
+        EXPECT_EQ(r.header("X-API-Key"), "k");
 }
