@@ -178,6 +178,22 @@ RangeRequest parseRange(std::string_view header, std::uint64_t size) {
     return {RangeRequest::Kind::Part, {a, b - a + 1}};
 }
 
+std::optional<fs::path> resolveInFolder(const fs::path& folder, std::string_view rest) {
+    if (!isSafeRelative(rest))
+        return std::nullopt;
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec)
+        return std::nullopt;
+    fs::path file = fs::canonical(root / fs::path(rest), ec);
+    if (ec || !isWithin(root, file))
+        return std::nullopt;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return file;
+}
+
 StaticFolder::StaticFolder(std::string root) : root_(std::move(root)) {}
 
 Response StaticFolder::serve(const Request& req, std::string_view rest) const {
@@ -185,16 +201,10 @@ Response StaticFolder::serve(const Request& req, std::string_view rest) const {
     const std::string_view rawPath = std::string_view(req.target).substr(0, req.target.find('?'));
     if (containsNoCase(rawPath, "%2f") || containsNoCase(rawPath, "%5c"))
         return notFound();
-    if (!isSafeRelative(rest))
+    const auto resolved = resolveInFolder(root_, rest);
+    if (!resolved)
         return notFound();
-
-    std::error_code ec;
-    const fs::path root = fs::canonical(root_, ec);
-    if (ec)
-        return notFound();
-    const fs::path file = fs::canonical(root / fs::path(rest), ec);
-    if (ec || !isWithin(root, file))
-        return notFound();
+    const fs::path& file = *resolved;
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return notFound();

@@ -3,6 +3,7 @@
 #include "api/http_types.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ public:
 private:
     std::string root_;
 };
+
+// The regular file that the relative path `rest` names inside `folder`, with every link resolved:
+// none for ".." segments, folders, and links leading out of the folder.
+std::optional<std::filesystem::path> resolveInFolder(const std::filesystem::path& folder,
+                                                     std::string_view rest);
 
 // "video/mp4" for "clip.mp4"; "application/octet-stream" for what we do not know.
 std::string_view contentTypeFor(std::string_view fileName);

@@ -118,6 +118,8 @@ struct Config {
     int GatewayConcurrency = 0;
     // Desktop and browser notices when tasks or batches end.
     bool Notifications = true;
+    // The largest video a download may store, in MiB; 0 or less means the default.
+    int MaxDownloadMB = 0;
 
     // m_key or z_key set (not trimmed: one blank counts).
     bool IsConfigured() const;
@@ -135,6 +137,8 @@ struct Config {
 
     friend bool operator==(const Config&, const Config&) = default;
 };
+
+inline constexpr int kDefaultMaxDownloadMB = 4096;
 
 // Every default and the built-in catalogue, freshly built.
 Config DefaultConfig();

@@ -83,6 +83,7 @@ Config DefaultConfig() {
         .ZBaseURL = "https://z-gateway.example.com",
         .GatewayConcurrency = 4,
         .Notifications = true,
+        .MaxDownloadMB = kDefaultMaxDownloadMB,
     };
 }
 

@@ -263,6 +263,8 @@ void readField(std::string_view key, const YAML::Node& value, Config& c) {
         read(value, c.GatewayConcurrency);
     else if (key == "notifications")
         read(value, c.Notifications);
+    else if (key == "max_download_mb")
+        read(value, c.MaxDownloadMB);
 }
 
 // Top-level keys written more than once, each named in a warning. The parser keeps every copy, in

@@ -180,6 +180,7 @@ std::string toYaml(const Config& cfg) {
     textList(out, "allowed_origins", cfg.AllowedOrigins);
     integer(out, "gateway_concurrency", cfg.GatewayConcurrency);
     flag(out, "notifications", cfg.Notifications);
+    integer(out, "max_download_mb", cfg.MaxDownloadMB);
     out << YAML::EndMap;
 
     std::string yaml = out.c_str();

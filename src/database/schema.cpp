@@ -97,6 +97,9 @@ constexpr ColumnDef taskColumns[] = {
     {"created_at", "datetime"},
     {"updated_at", "datetime"},
     {"completed_at", "datetime"},
+    // Counts the hand-overs of the task to its gateway, so that an answer can be matched to the
+    // one that asked for it.
+    {"submit_attempt", "integer", false, "0"},
 };
 constexpr ForeignKeyDef taskForeignKeys[] = {
     {"fk_tasks_provider", "provider_id", "providers"},

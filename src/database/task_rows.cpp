@@ -39,7 +39,8 @@ constexpr std::string_view taskNames[] = {"id",
                                           "error_code",
                                           "created_at",
                                           "updated_at",
-                                          "completed_at"};
+                                          "completed_at",
+                                          "submit_attempt"};
 static_assert(std::size(taskNames) == taskColumnCount);
 
 Value optText(const std::optional<std::string>& v) {
@@ -111,6 +112,7 @@ Status insertTask(Connection& conn, model::Task& t) {
         t.CreatedAt,
         t.UpdatedAt,
         optTime(t.CompletedAt),
+        t.SubmitAttempt,
     };
     static_assert(std::size(values) == taskColumnCount);
     for (int i = 0; i < taskColumnCount; ++i)
@@ -151,6 +153,7 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.CreatedAt = r.time();
     t.UpdatedAt = r.time();
     t.CompletedAt = r.optTime();
+    t.SubmitAttempt = r.integer();
     if (auto s = r.status(); !s)
         return fail(s.error());
     return t;

@@ -144,9 +144,13 @@ bool pauseFor(const ClientSettings& settings, std::stop_token token,
     return !token.stop_requested();
 }
 
-// The pause a 429 or 503 answer asks for, within the cap.
-std::optional<std::chrono::milliseconds> askedPause(const ClientSettings& settings,
-                                                    const ResponseHead& head) {
+// A 429 or 503 answer with Retry-After asks to be tried again.
+struct RetryAsked {
+    // Within the cap; absent when the header cannot be read, which gets the usual back-off.
+    std::optional<std::chrono::milliseconds> pause;
+};
+
+std::optional<RetryAsked> askedRetry(const ClientSettings& settings, const ResponseHead& head) {
     if (head.status != 429 && head.status != 503)
         return std::nullopt;
     const std::string value = head.header("Retry-After");
@@ -154,8 +158,11 @@ std::optional<std::chrono::milliseconds> askedPause(const ClientSettings& settin
         return std::nullopt;
     const auto wait = parseRetryAfter(value, std::chrono::system_clock::now());
     if (!wait)
-        return std::nullopt;
-    return std::min<std::chrono::milliseconds>(*wait, settings.retryAfterCap);
+        return RetryAsked{};
+    // Compared in seconds: a huge wait would overflow in milliseconds.
+    if (*wait >= std::chrono::ceil<std::chrono::seconds>(settings.retryAfterCap))
+        return RetryAsked{settings.retryAfterCap};
+    return RetryAsked{std::chrono::milliseconds(*wait)};
 }
 
 std::string statusText(long status, const std::string& body) {
@@ -320,7 +327,8 @@ Result<std::string> Client::Do(std::stop_token token, const Request& request) co
             continue;
         }
         const long status = head->status;
-        if (asked = askedPause(s, *head); asked) {
+        if (const auto retry = askedRetry(s, *head)) {
+            asked = retry->pause;
             last = Error(statusText(status, sink.body));
             continue;
         }
@@ -377,12 +385,12 @@ Result<std::string> Client::PostMultipart(std::stop_token token, const std::stri
 }
 
 Result<std::int64_t> Client::DownloadFile(std::stop_token token, const std::string& url,
-                                          const Headers& headers,
-                                          const std::filesystem::path& path) const {
+                                          const Headers& headers, const std::filesystem::path& path,
+                                          const DownloadLimit& limit) const {
     const Request req{"GET", url, headers, {}};
     if (auto st = checkRequest(req); !st)
         return fail(st.error());
-    FileSink sink(path);
+    FileSink sink(path, limit);
     const auto head = attempt(impl_->settings, impl_->pool, token, req, sink, true);
     if (!head)
         return fail(head.error().error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "httputil/body_sink.h"
+#include "httputil/download_limit.h"
 #include "httputil/headers.h"
 #include "httputil/host_limiter.h"
 #include "httputil/multipart.h"
@@ -93,7 +94,8 @@ public:
     // Sends `request` with the retry rule: 4xx fails at once with "HTTP %d: %s" (status, body);
     // a status below 400 is success and gives the body; 5xx and transport failures are tried
     // again after pauses of 1x, 2x, 3x... the retry delay; a 429 or 503 with Retry-After is
-    // tried again after the pause it asks for (at most the cap), as one of the same attempts;
+    // tried again after the pause it asks for (at most the cap; the usual pause when its value
+    // cannot be read or is negative), as one of the same attempts;
     // when every attempt has failed: "超过最大重试次数: %w" around the last failure. A request that
     // cannot be built, or a body beyond the memory limit, fails at once.
     Result<std::string> Do(std::stop_token token, const Request& request) const;
@@ -124,10 +126,12 @@ public:
     // file at `path`; gives the number of bytes stored. A status other than 200 fails with
     // "HTTP %d" and leaves `path` as it was. The body goes to a temporary file beside `path`
     // that replaces `path` only when complete, so a failed or stopped transfer leaves no partial
-    // file and two transfers to the same path never mix their bytes.
+    // file and two transfers to the same path never mix their bytes. A body announced or grown
+    // beyond `limit` fails with the limit's text; one announced beyond the free space, with the
+    // text that says so.
     Result<std::int64_t> DownloadFile(std::stop_token token, const std::string& url,
-                                      const Headers& headers,
-                                      const std::filesystem::path& path) const;
+                                      const Headers& headers, const std::filesystem::path& path,
+                                      const DownloadLimit& limit = {}) const;
 
 private:
     struct Impl;

@@ -25,8 +25,8 @@ Error statusError(long status) {
 
 } // namespace
 
-FileSink::FileSink(std::filesystem::path target)
-    : target_(std::move(target)), temp_(tempPathFor(target_)) {}
+FileSink::FileSink(std::filesystem::path target, DownloadLimit limit)
+    : target_(std::move(target)), temp_(tempPathFor(target_)), limit_(limit) {}
 
 FileSink::~FileSink() {
     discard();
@@ -42,9 +42,31 @@ bool FileSink::open() {
     return false;
 }
 
+bool FileSink::begin(const ResponseHead& head) {
+    if (head.status != 200)
+        return true; // refused at the first byte, or by commit
+    const auto length = parseLength(head.header("Content-Length"));
+    if (!length)
+        return true;
+    if (limit_.exceededBy(*length)) {
+        failure = limit_.error();
+        return false;
+    }
+    if (auto full = lackOfSpace(target_.parent_path(), *length)) {
+        failure = std::move(full);
+        transient = true;
+        return false;
+    }
+    return true;
+}
+
 bool FileSink::write(long status, std::string_view bytes) {
     if (status != 200) {
         failure = statusError(status);
+        return false;
+    }
+    if (limit_.exceededBy(written_ + std::int64_t(bytes.size()))) {
+        failure = limit_.error();
         return false;
     }
     if (fd_ < 0 && !open())

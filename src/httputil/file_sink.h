@@ -1,6 +1,7 @@
 #pragma once
 
 #include "httputil/body_sink.h"
+#include "httputil/download_limit.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -8,11 +9,14 @@
 namespace reelvane::httputil {
 
 // Streams a 200 answer's body into a temporary file beside `target` and moves it over `target`
-// on `commit`. Any other status stops the transfer with "HTTP %d" before a file is created. The
-// temporary file is removed unless committed.
+// on `commit`. Any other status stops the transfer with "HTTP %d" before a file is created, as
+// does a body announced or grown beyond `limit`, or one the disk has no room for. The temporary
+// file is removed unless committed.
 class FileSink final : public BodySink {
 public:
-    explicit FileSink(std::filesystem::path target);
+    explicit FileSink(std::filesystem::path target, DownloadLimit limit = {});
+
+    bool begin(const ResponseHead& head) override;
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
@@ -29,6 +33,7 @@ private:
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
+    DownloadLimit limit_;
     int fd_ = -1;
     bool created_ = false; // the temporary file exists and is ours to remove
     std::int64_t written_ = 0;

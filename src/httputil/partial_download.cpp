@@ -77,8 +77,8 @@ bool transientErrno(int e) {
 // Takes the body of a 200 (from byte 0) or of a 206 that continues the file at `offset`.
 class PartialSink final : public BodySink {
 public:
-    PartialSink(fs::path path, std::int64_t offset, Known known)
-        : path_(std::move(path)), offset_(offset), known_(std::move(known)) {}
+    PartialSink(fs::path path, std::int64_t offset, Known known, DownloadLimit limit)
+        : path_(std::move(path)), offset_(offset), known_(std::move(known)), limit_(limit) {}
     ~PartialSink() override {
         if (fd_ >= 0)
             ::close(fd_);
@@ -100,6 +100,8 @@ public:
     }
 
     bool write(long, std::string_view bytes) override {
+        if (limit_.exceededBy(size + std::int64_t(bytes.size())))
+            return refuse(limit_.error().text, false);
         while (!bytes.empty()) {
             const auto n = ::write(fd_, bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR)
@@ -149,15 +151,22 @@ private:
         return true;
     }
 
+    // A host that ignores If-Range answers with the rest of another file; its validators or its
+    // total length give it away.
     bool continueFile(const ResponseHead& head) {
         const auto range = parseContentRange(head.header("Content-Range"));
         if (!range || range->first != offset_ ||
-            (range->total && known_.total && *range->total != *known_.total)) {
+            (range->total && known_.total && *range->total != *known_.total) ||
+            changed(known_.etag, head.header("ETag")) ||
+            changed(known_.lastModified, head.header("Last-Modified"))) {
             restart = true;
             return refuse("续传范围不符", true);
         }
         total = range->total ? range->total : known_.total;
-        return open(offset_);
+        auto incoming = parseLength(head.header("Content-Length"));
+        if (!incoming && total)
+            incoming = *total - offset_;
+        return admit(total, incoming) && open(offset_);
     }
 
     bool startFile(const ResponseHead& head) {
@@ -167,16 +176,31 @@ private:
         fresh.lastModified = head.header("Last-Modified");
         fresh.total = parseLength(head.header("Content-Length"));
         total = fresh.total;
-        if (!open(0))
+        if (!admit(total, total) || !open(0))
             return false;
         // Without it a later attempt cannot resume; the download itself is unaffected.
         (void)writeKnown(partialMetaPath(path_), fresh);
         return true;
     }
 
+    static bool changed(std::string_view first, std::string_view now) {
+        return !first.empty() && !now.empty() && first != now;
+    }
+
+    // Refuses a file announced beyond the cap, and a transfer the disk has no room for.
+    bool admit(std::optional<std::int64_t> fileSize, std::optional<std::int64_t> incoming) {
+        if (fileSize && limit_.exceededBy(*fileSize))
+            return refuse(limit_.error().text, false);
+        if (incoming)
+            if (auto full = lackOfSpace(path_.parent_path(), *incoming))
+                return refuse(full->text, true);
+        return true;
+    }
+
     fs::path path_;
     std::int64_t offset_;
     Known known_;
+    DownloadLimit limit_;
     int fd_ = -1;
 };
 
@@ -199,8 +223,8 @@ void removePartial(const fs::path& path) {
 }
 
 std::expected<std::int64_t, FetchFailure> fetchPartial(const Client& client, std::stop_token token,
-                                                       const std::string& url,
-                                                       const fs::path& path) {
+                                                       const std::string& url, const fs::path& path,
+                                                       const DownloadLimit& limit) {
     // The second round is the fresh start after a range that could not continue the file.
     for (int round = 0; round < 2; ++round) {
         const std::int64_t have = sizeOf(path);
@@ -213,7 +237,7 @@ std::expected<std::int64_t, FetchFailure> fetchPartial(const Client& client, std
             req.headers["If-Range"] = known->validator();
         }
 
-        PartialSink sink(path, offset, known.value_or(Known{}));
+        PartialSink sink(path, offset, known.value_or(Known{}), limit);
         auto head = client.Stream(token, req, sink);
         const bool closed = sink.finish();
         if (sink.restart && round == 0) {

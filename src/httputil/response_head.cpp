@@ -2,6 +2,7 @@
 
 #include "httputil/headers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
@@ -75,15 +76,21 @@ std::optional<ContentRange> parseContentRange(std::string_view value) {
 
 std::optional<std::chrono::seconds> parseRetryAfter(std::string_view value,
                                                     std::chrono::system_clock::time_point now) {
+    using std::chrono::seconds;
     value = trim(value);
-    if (auto delta = parseNumber(value))
-        return std::chrono::seconds(*delta);
+    if (!value.empty() && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t delta = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), delta);
+        return ec == std::errc::result_out_of_range ? seconds::max() : seconds(delta);
+    }
     const auto when = parseHttpDate(std::string(value));
     if (!when)
         return std::nullopt;
-    const auto wait = std::chrono::system_clock::from_time_t(*when) - now;
-    // Rounded up, so a date one and a half seconds away is not retried after one.
-    return std::max(std::chrono::seconds(0), std::chrono::ceil<std::chrono::seconds>(wait));
+    // In whole seconds: the clock's own unit cannot hold dates a few centuries away. The date is
+    // a whole second, so this rounds up: a date one and a half seconds away is not retried
+    // after one.
+    const auto wait = seconds(*when) - std::chrono::floor<seconds>(now.time_since_epoch());
+    return std::max(seconds(0), wait);
 }
 
 } // namespace reelvane::httputil

@@ -31,7 +31,8 @@ std::optional<ContentRange> parseContentRange(std::string_view value);
 std::optional<std::int64_t> parseLength(std::string_view value);
 
 // Retry-After as delta-seconds or an HTTP date (IMF-fixdate, RFC 850 or asctime form), measured
-// from `now`; a date in the past is a pause of zero. Anything else: no pause.
+// from `now`; a date in the past is a pause of zero, and a number too large to hold is the
+// largest pause. Anything else (a negative number, say): none.
 std::optional<std::chrono::seconds> parseRetryAfter(std::string_view value,
                                                     std::chrono::system_clock::time_point now);
 

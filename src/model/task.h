@@ -50,6 +50,8 @@ struct Task {
     Timestamp CreatedAt;
     Timestamp UpdatedAt;
     std::optional<Timestamp> CompletedAt;
+    // Which hand-over to the gateway the task is in; each retry starts the next one.
+    int64_t SubmitAttempt = 0;
     // Never filled by the program.
     std::vector<TaskLog> Logs;
 

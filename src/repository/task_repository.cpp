@@ -197,6 +197,8 @@ Result<Statement> prepareUpdate(Connection& conn, std::string_view id, const Tas
         sql += " AND external_task_id = ?";
     if (guard.apiKey)
         sql += " AND api_key = ?";
+    if (guard.submitAttempt)
+        sql += " AND submit_attempt = ?";
 
     auto st = conn.prepare(sql);
     if (!st)
@@ -212,6 +214,8 @@ Result<Statement> prepareUpdate(Connection& conn, std::string_view id, const Tas
         st->bindText(i++, *guard.externalTaskId);
     if (guard.apiKey)
         st->bindText(i++, *guard.apiKey);
+    if (guard.submitAttempt)
+        st->bindInt(i++, *guard.submitAttempt);
     return st;
 }
 
@@ -655,12 +659,20 @@ Result<int64_t> TaskRepository::FailInterruptedSubmissions(const Timestamp& befo
     return conn.changes();
 }
 
+Result<bool> TaskRepository::ApplySubmissionAnswer(std::string_view id, std::int64_t attempt,
+                                                   const TaskColumns& columns) {
+    return UpdateGuarded(
+        id, TaskGuard{{model::TaskStatus::Pending}, std::nullopt, std::nullopt, attempt}, columns);
+}
+
 Result<bool> TaskRepository::ResetForRetry(std::string_view id, std::string_view apiKey,
-                                           std::vector<model::TaskLog> logs) {
+                                           std::int64_t attempt, std::vector<model::TaskLog> logs) {
     const TaskGuard guard{{model::TaskStatus::Failed, model::TaskStatus::Cancelled},
                           std::nullopt,
-                          std::string(apiKey)};
+                          std::string(apiKey),
+                          attempt};
     const TaskColumns reset{
+        {"submit_attempt", attempt + 1},
         {"status", model::TaskStatus::Pending},
         {"progress", 0},
         {"poll_count", 0},
@@ -697,6 +709,12 @@ Result<bool> TaskRepository::ResetForRetry(std::string_view id, std::string_view
     if (!done)
         return fail(done.error());
     return changed;
+}
+
+Status TaskRepository::AddLog(std::string_view taskId, model::TaskLog log) {
+    log.TaskID = std::string(taskId);
+    auto conn = db_->connect();
+    return database::insertTaskLog(conn, log);
 }
 
 Result<std::vector<model::TaskLog>> TaskRepository::GetLogs(std::string_view taskId) {

@@ -88,6 +88,8 @@ struct TaskGuard {
     // The row's external id is exactly this.
     std::optional<std::string> externalTaskId;
     std::optional<std::string> apiKey;
+    // The row is still in this hand-over to its gateway.
+    std::optional<std::int64_t> submitAttempt;
 };
 
 // Every read and write of the tasks table. Holds nothing but the shared database handle; safe to
@@ -144,10 +146,18 @@ public:
     // Fails the tasks still "pending" that were last written before `before`: a submission that
     // the end of an earlier run cut off. Gives how many.
     Result<int64_t> FailInterruptedSubmissions(const Timestamp& before, std::string_view message);
-    // In one transaction: when the task of that key is failed or cancelled, stores `logs` and
-    // puts the task back to "pending" with its outcome cleared. Says whether it did.
-    Result<bool> ResetForRetry(std::string_view id, std::string_view apiKey,
+    // Writes a gateway's answer to a submission onto the task, but only while the task is still
+    // "pending" in `attempt`, the hand-over that sent it: the answer for an attempt that was
+    // cancelled or superseded by a retry is never applied. Says whether it was.
+    Result<bool> ApplySubmissionAnswer(std::string_view id, std::int64_t attempt,
+                                       const TaskColumns& columns);
+    // In one transaction: when the task of that key is failed or cancelled and still in
+    // `attempt`, stores `logs` and puts the task back to "pending" in attempt + 1, with its
+    // outcome cleared. Says whether it did.
+    Result<bool> ResetForRetry(std::string_view id, std::string_view apiKey, std::int64_t attempt,
                                std::vector<model::TaskLog> logs);
+    // Adds one row to the task's log.
+    Status AddLog(std::string_view taskId, model::TaskLog log);
     // The task's log rows, oldest first.
     Result<std::vector<model::TaskLog>> GetLogs(std::string_view taskId);
     // Counts of the key's tasks (of that provider when the name is not empty). A failed query

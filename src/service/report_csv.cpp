@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -14,20 +15,29 @@ namespace {
 constexpr std::array<std::string_view, 8> kColumns = {"提示词",   "状态", "任务 ID",  "外部 ID",
                                                       "本地文件", "错误", "创建时间", "完成时间"};
 
-bool startsFormula(std::string_view text) {
-    if (text.empty())
-        return false;
-    switch (text.front()) {
-    case '=':
-    case '+':
-    case '-':
-    case '@':
-    case '\t':
-    case '\r':
-        return true;
-    default:
-        return false;
+// What a spreadsheet passes over before it looks for a formula sign: blanks, line breaks, the
+// byte-order mark, and the no-break and ideographic spaces.
+std::string_view skipLeadingBlanks(std::string_view text) {
+    constexpr std::string_view kWideBlanks[] = {"\xEF\xBB\xBF", "\xC2\xA0", "\xE3\x80\x80"};
+    while (!text.empty()) {
+        if (std::string_view(" \t\r\n\v\f").find(text.front()) != std::string_view::npos) {
+            text.remove_prefix(1);
+            continue;
+        }
+        const auto wide = std::ranges::find_if(
+            kWideBlanks, [&](std::string_view blank) { return text.starts_with(blank); });
+        if (wide == std::end(kWideBlanks))
+            break;
+        text.remove_prefix(wide->size());
     }
+    return text;
+}
+
+bool startsFormula(std::string_view text) {
+    if (text.starts_with('\t') || text.starts_with('\r'))
+        return true;
+    text = skipLeadingBlanks(text);
+    return !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos;
 }
 
 } // namespace

@@ -15,8 +15,9 @@ namespace report_csv {
 inline constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // One field: quoted when it holds a comma, a quote or a line break, quotes doubled. A field that
-// starts with =, +, -, @, a tab or a carriage return gets a leading ' first, so that a
-// spreadsheet shows it as text instead of running it as a formula.
+// starts with =, +, -, @ (also after leading blanks or a byte-order mark), a tab or a carriage
+// return gets a leading ' first, so that a spreadsheet shows it as text instead of running it as
+// a formula.
 std::string field(std::string_view text);
 // The BOM and the header row.
 std::string header();

@@ -6,6 +6,9 @@
 #include "repository/task_repository.h"
 #include "support/logger.h"
 
+#include <boost/json.hpp>
+#include <fmt/format.h>
+
 #include <thread>
 
 namespace reelvane::service {
@@ -14,35 +17,49 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const repository::TaskGuard stillPending{{model::TaskStatus::Pending}, std::nullopt, std::nullopt};
-
-// The guarded write, retried; when the task is no longer pending (cancelled meanwhile), only the
-// external id is stored. Says whether the guarded write took effect.
+// The answer's write, retried. Says whether it took effect.
 Result<bool> writeOutcome(repository::TaskRepository& taskRepo, const std::string& taskId,
-                          const repository::TaskColumns& columns, const std::string& externalId,
+                          std::int64_t attempt, const repository::TaskColumns& columns,
                           const WriteRetry& retry) {
     bool applied = false;
     auto st = retryWrite(
         [&]() -> Status {
-            auto done = taskRepo.UpdateGuarded(taskId, stillPending, columns);
+            auto done = taskRepo.ApplySubmissionAnswer(taskId, attempt, columns);
             if (!done)
                 return fail(done.error());
             applied = *done;
             return {};
         },
         retry);
-    if (st && !applied && !externalId.empty())
-        st = retryWrite(
-            [&] {
-                return taskRepo.Update(taskId, {{"external_task_id", externalId}});
-            },
-            retry);
     if (!st)
         return fail(st.error());
     return applied;
 }
 
+// A job the user no longer waits for still runs, and is paid for, on the gateway: it must stay
+// findable.
+void recordLateAcceptance(repository::TaskRepository& taskRepo, const std::string& taskId,
+                          const provider::SubmitResult& outcome, const WriteRetry& retry) {
+    log::warn("已取消的提交仍被网关接受",
+              {{"taskId", taskId}, {"externalTaskId", outcome.ExternalTaskID}});
+    boost::json::object data{{"externalTaskId", outcome.ExternalTaskID}};
+    if (!outcome.MediaURL.empty())
+        data.emplace("mediaUrl", outcome.MediaURL);
+    if (!outcome.LocalMediaPath.empty())
+        data.emplace("localMediaPath", outcome.LocalMediaPath);
+    model::TaskLog entry;
+    entry.Level = "warn";
+    entry.Message = lateAcceptanceText(outcome.ExternalTaskID);
+    entry.Data = std::move(data);
+    if (auto st = retryWrite([&] { return taskRepo.AddLog(taskId, entry); }, retry); !st)
+        log::warn("写入任务日志失败", {{"taskId", taskId}, {"error", st.error()}});
+}
+
 } // namespace
+
+std::string lateAcceptanceText(std::string_view externalId) {
+    return fmt::format("已取消的提交仍被网关接受，外部任务ID: {}", externalId);
+}
 
 Status retryWrite(const std::function<Status()>& write, const WriteRetry& retry) {
     auto pause = retry.firstPause;
@@ -56,7 +73,7 @@ Status retryWrite(const std::function<Status()>& write, const WriteRetry& retry)
 }
 
 std::string recordSubmission(repository::TaskRepository& taskRepo, queue::MemoryQueue& memQueue,
-                             const std::string& taskId,
+                             const std::string& taskId, std::int64_t attempt,
                              const Result<provider::SubmitResult>& outcome,
                              std::chrono::milliseconds firstPoll, const WriteRetry& retry) {
     std::string failure;
@@ -65,8 +82,8 @@ std::string recordSubmission(repository::TaskRepository& taskRepo, queue::Memory
     else if (!outcome->Success)
         failure = outcome->Error.empty() ? "提交失败" : outcome->Error;
     if (!failure.empty()) {
-        (void)writeOutcome(taskRepo, taskId,
-                           {{"status", model::TaskStatus::Failed}, {"error_message", failure}}, {},
+        (void)writeOutcome(taskRepo, taskId, attempt,
+                           {{"status", model::TaskStatus::Failed}, {"error_message", failure}},
                            retry);
         return failure;
     }
@@ -86,13 +103,17 @@ std::string recordSubmission(repository::TaskRepository& taskRepo, queue::Memory
     } else {
         columns = {{"external_task_id", externalId}, {"status", model::TaskStatus::Submitted}};
     }
-    const auto applied = writeOutcome(taskRepo, taskId, columns, externalId, retry);
+    const auto applied = writeOutcome(taskRepo, taskId, attempt, columns, retry);
     if (!applied) {
         log::warn("保存外部任务ID失败",
                   {{"taskId", taskId}, {"externalTaskId", externalId}, {"error", applied.error()}});
         return {};
     }
-    if (*applied && !outcome->IsCompleted)
+    if (!*applied) {
+        recordLateAcceptance(taskRepo, taskId, *outcome, retry);
+        return lateAcceptanceText(externalId);
+    }
+    if (!outcome->IsCompleted)
         memQueue.EnqueueIn(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{taskId}),
                            firstPoll);
     return {};

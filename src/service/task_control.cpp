@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::string_view MsgTaskNotFound = "任务不存在";
 constexpr std::string_view MsgCancelled = "任务已取消（网关不支持远程取消，已停止跟踪）";
+constexpr std::string_view MsgCancelledInFlight =
+    "任务已取消（提交进行中，网关可能仍会接受该任务）";
 constexpr std::string_view MsgCannotCancel = "只能取消等待中、已提交或处理中的任务";
 constexpr std::string_view MsgCannotRetry = "只能重试失败或已取消的任务";
 
@@ -71,12 +73,19 @@ TaskControl::TaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
       memQueue_(std::move(memQueue)), eventBus_(std::move(eventBus)), firstPoll_(firstPoll) {}
 
 ControlResult TaskControl::Cancel(std::string_view apiKey, std::string_view taskId) {
-    const repository::TaskGuard active{
-        {model::TaskStatus::Pending, model::TaskStatus::Submitted, model::TaskStatus::Processing},
+    // A pending task is being handed to its gateway right now: tried first, so that the answer
+    // can say the gateway may still take the job.
+    const repository::TaskGuard inFlight{
+        {model::TaskStatus::Pending}, std::nullopt, std::string(apiKey)};
+    const repository::TaskGuard followed{
+        {model::TaskStatus::Submitted, model::TaskStatus::Processing},
         std::nullopt,
         std::string(apiKey)};
-    const auto cancelled =
-        taskRepo_->UpdateGuarded(taskId, active, {{"status", model::TaskStatus::Cancelled}});
+    const repository::TaskColumns cancel{{"status", model::TaskStatus::Cancelled}};
+    auto cancelled = taskRepo_->UpdateGuarded(taskId, inFlight, cancel);
+    const bool wasInFlight = cancelled && *cancelled;
+    if (cancelled && !*cancelled)
+        cancelled = taskRepo_->UpdateGuarded(taskId, followed, cancel);
     if (!cancelled)
         return outcome(ControlResult::Code::Failed, cancelled.error().text);
     if (!*cancelled) {
@@ -89,7 +98,7 @@ ControlResult TaskControl::Cancel(std::string_view apiKey, std::string_view task
     }
     memQueue_->DropTask(taskId);
     publishTaskUpdate(taskId);
-    return outcome(ControlResult::Code::Done, MsgCancelled);
+    return outcome(ControlResult::Code::Done, wasInFlight ? MsgCancelledInFlight : MsgCancelled);
 }
 
 ControlResult TaskControl::Retry(std::stop_token token, std::string_view apiKey,
@@ -115,7 +124,8 @@ ControlResult TaskControl::Retry(std::stop_token token, std::string_view apiKey,
         return result;
     }
 
-    const auto reset = taskRepo_->ResetForRetry(task->ID, apiKey, earlierOutcome(*task));
+    const auto reset =
+        taskRepo_->ResetForRetry(task->ID, apiKey, task->SubmitAttempt, earlierOutcome(*task));
     if (!reset)
         return outcome(ControlResult::Code::Failed, reset.error().text);
     // Someone else retried or removed it since it was read.
@@ -125,14 +135,13 @@ ControlResult TaskControl::Retry(std::stop_token token, std::string_view apiKey,
     publishTaskUpdate(task->ID);
 
     const auto submitted = prov->Submit(token, storedParams(*task));
-    std::string failure = recordSubmission(*taskRepo_, *memQueue_, task->ID, submitted, firstPoll_);
+    std::string failure = recordSubmission(*taskRepo_, *memQueue_, task->ID,
+                                           task->SubmitAttempt + 1, submitted, firstPoll_);
     publishTaskUpdate(task->ID);
-    if (!failure.empty()) {
-        result.submission.Error = std::move(failure);
-        return result;
-    }
-    result.submission.Success = true;
-    result.submission.ExternalTaskID = submitted->ExternalTaskID;
+    if (submitted && submitted->Success)
+        result.submission.ExternalTaskID = submitted->ExternalTaskID;
+    result.submission.Success = failure.empty();
+    result.submission.Error = std::move(failure);
     return result;
 }
 

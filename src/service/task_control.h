@@ -44,11 +44,13 @@ public:
 
     // A pending, submitted or processing task becomes "cancelled" and its waiting jobs are
     // dropped; a poll already running changes nothing any more. The gateways offer no remote
-    // cancel, so the remote job runs on.
+    // cancel, so the remote job runs on; for a pending task the gateway call is still running,
+    // and the answer says that the gateway may still accept it.
     ControlResult Cancel(std::string_view apiKey, std::string_view taskId);
 
     // A failed or cancelled task goes to its gateway again with its stored parameters, keeping
-    // its id and local images. The earlier external id and error move into the task's log.
+    // its id and local images, as a new hand-over: a late answer of an earlier one never lands on
+    // it. The earlier external id and error move into the task's log.
     ControlResult Retry(std::stop_token token, std::string_view apiKey, std::string_view taskId);
 
 private:

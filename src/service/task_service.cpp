@@ -149,13 +149,12 @@ SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
     params.ImageSize = req.ImageSize;
     const auto outcome = prov->Submit(token, params);
 
-    if (std::string failure = recordSubmission(*taskRepo_, *memQueue_, task.ID, outcome, firstPoll_);
-        !failure.empty()) {
-        result.Error = std::move(failure);
-        return result;
-    }
-    result.Success = true;
-    result.ExternalTaskID = outcome->ExternalTaskID;
+    std::string failure =
+        recordSubmission(*taskRepo_, *memQueue_, task.ID, task.SubmitAttempt, outcome, firstPoll_);
+    if (outcome && outcome->Success)
+        result.ExternalTaskID = outcome->ExternalTaskID;
+    result.Success = failure.empty();
+    result.Error = std::move(failure);
     return result;
 }
 

@@ -198,6 +198,22 @@ TEST_F(SettingsRoutes, APortAboveTheRangeIsRefusedAndNothingIsSaved) {
     EXPECT_EQ(written().ServerPort, 65535);
 }
 
+TEST_F(SettingsRoutes, APollIntervalAboveAnHourIsRefusedAndNothingIsSaved) {
+    start();
+    const auto before = settings();
+    const auto file = readFile(config::ConfigPath());
+    for (const char* body : {R"({"pollIntervalSec":3601})", R"({"pollIntervalSec":2147483647,"videoDir":"x"})"}) {
+        auto res = save(body);
+        EXPECT_EQ(res.status, 400) << body;
+        EXPECT_TRUE(bodyJson(res).at("error").as_string().starts_with("轮询间隔无效")) << res.body;
+    }
+    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(readFile(config::ConfigPath()), file);
+
+    ASSERT_EQ(save(R"({"pollIntervalSec":3600})").status, 200);
+    EXPECT_EQ(written().PollIntervalSec, 3600);
+}
+
 TEST_F(SettingsRoutes, TextsTheFileCannotHoldAreRefusedAndNothingIsSaved) {
     start();
     const auto before = settings();

@@ -4,15 +4,21 @@
 
 #include "api/handler/task_control_handler.h"
 #include "api/handler/task_handler.h"
+#include "config/paths.h"
 #include "httputil/client.h"
 #include "model/status.h"
 #include "queue/memory_queue.h"
 #include "repository/task_repository.h"
+#include "service/submission_outcome.h"
+#include "testsupport/child_process.h"
 
 #include <boost/json.hpp>
 
+#include <future>
+
 using namespace reelvane;
 using namespace reelvane::testutil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -77,7 +83,9 @@ TEST_F(TaskControlRoutes, EachStatusAnswersCancelAndRetryAsAllowed) {
         EXPECT_EQ(body.at("success").as_bool(), c.cancel == 200);
         if (c.cancel == 200) {
             EXPECT_EQ(body.at("message").as_string(),
-                      "任务已取消（网关不支持远程取消，已停止跟踪）");
+                      c.status == model::TaskStatus::Pending
+                          ? "任务已取消（提交进行中，网关可能仍会接受该任务）"
+                          : "任务已取消（网关不支持远程取消，已停止跟踪）");
             EXPECT_EQ(stored(forCancel).Status, model::TaskStatus::Cancelled);
             EXPECT_FALSE(c_.memQueue->HasJob(queue::TaskTypePoll, forCancel));
         } else {
@@ -157,4 +165,50 @@ TEST_F(TaskControlRoutes, RetryWhileTheGatewayIsDownFailsTheTaskAgain) {
     EXPECT_FALSE(after.ExternalTaskID);
     // The earlier external id is kept in the log, so a second retry can still be traced.
     EXPECT_EQ(c_.taskRepo->GetLogs(id).value().size(), 1u);
+}
+
+// A retry (A) cancelled while its gateway call runs, then retried again (B): A's late acceptance
+// arrives during B's call. The task follows B's job only; A's job stays findable in its log.
+TEST_F(TaskControlRoutes, ALateAnswerOfACancelledRetryIsLoggedAndNeverApplied) {
+    const std::string id = taskIn(model::TaskStatus::Failed);
+    mock_->setFailures(mockgateway::Channel::M, {.delay = 1500ms});
+    mock_->clearRequests();
+
+    auto first = std::async(std::launch::async, [&] { return retry(id); });
+    ASSERT_TRUE(waitFor([&] { return mock_->requests(mockgateway::Channel::M).size() == 1; }, 5s));
+    EXPECT_EQ(stored(id).Status, model::TaskStatus::Pending);
+    const auto cancelled = cancel(id);
+    ASSERT_EQ(cancelled.status, 200) << cancelled.body;
+    EXPECT_EQ(bodyJson(cancelled).at("message").as_string(),
+              "任务已取消（提交进行中，网关可能仍会接受该任务）");
+
+    auto second = std::async(std::launch::async, [&] { return retry(id); });
+    const auto a = bodyJson(first.get()).as_object();
+    const auto b = bodyJson(second.get()).as_object();
+    ASSERT_EQ(mock_->requests(mockgateway::Channel::M).size(), 2u);
+
+    const std::string extA(a.at("externalTaskId").as_string());
+    const std::string extB(b.at("externalTaskId").as_string());
+    ASSERT_NE(extA, extB);
+    EXPECT_FALSE(a.at("success").as_bool());
+    EXPECT_EQ(a.at("error").as_string(), "已取消的提交仍被网关接受，外部任务ID: " + extA);
+    EXPECT_TRUE(b.at("success").as_bool()) << b;
+
+    const model::Task task = stored(id);
+    EXPECT_EQ(task.Status, model::TaskStatus::Submitted);
+    EXPECT_EQ(task.ExternalTaskID.value_or(""), extB);
+    EXPECT_TRUE(c_.memQueue->HasJob(queue::TaskTypePoll, id));
+
+    const auto logs = c_.taskRepo->GetLogs(id).value();
+    const auto late = std::ranges::find_if(logs, [&](const model::TaskLog& l) {
+        return l.Message == service::lateAcceptanceText(extA);
+    });
+    ASSERT_NE(late, logs.end());
+    EXPECT_EQ(late->Level, "warn");
+    EXPECT_EQ(late->Data->at("externalTaskId").as_string(), extA);
+    const std::string log = readFile(config::LogPath());
+    EXPECT_NE(log.find("level=WARN msg=已取消的提交仍被网关接受 taskId=" + id +
+                       " externalTaskId=" + extA),
+              std::string::npos)
+        << log;
 }

@@ -131,8 +131,16 @@ TEST_F(ImageRehost, AnythingButABareStoredNameIsRefusedUnsent) {
 }
 
 TEST_F(ImageRehost, MissingOrUnfitFilesAreNotSent) {
+    const std::string kBadType = "不支持的图片格式，请使用 JPG、PNG、GIF 或 WebP";
     fs::create_directory(imageDir / "folder.png");
     testutil::writeFile(imageDir / "notes.txt", "text");
+    testutil::writeFile(imageDir / "notes.png", "text named like an image");
+    // Links out of the folder name no image of it, whatever they point at.
+    testutil::writeFile(dir / "photo.png", kImage);
+    fs::create_symlink(dir / "secret.png", imageDir / "secret.png");
+    fs::create_symlink(dir / "photo.png", imageDir / "photo.png");
+    fs::create_symlink("../photo.png", imageDir / "relative.png");
+    fs::create_symlink(imageDir / "gone.png", imageDir / "dangling.png");
     struct Case {
         std::string name;
         int status;
@@ -141,7 +149,12 @@ TEST_F(ImageRehost, MissingOrUnfitFilesAreNotSent) {
     const std::vector<Case> cases = {
         {"gone.png", 404, "图片不存在: gone.png"},
         {"folder.png", 404, "图片不存在: folder.png"},
-        {"notes.txt", 400, "不支持的图片格式，请使用 JPG、PNG、GIF 或 WebP"},
+        {"secret.png", 404, "图片不存在: secret.png"},
+        {"photo.png", 404, "图片不存在: photo.png"},
+        {"relative.png", 404, "图片不存在: relative.png"},
+        {"dangling.png", 404, "图片不存在: dangling.png"},
+        {"notes.txt", 400, kBadType},
+        {"notes.png", 400, kBadType},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +164,25 @@ TEST_F(ImageRehost, MissingOrUnfitFilesAreNotSent) {
                   (boost::json::object{{"success", false}, {"error", c.error}}));
     }
     EXPECT_EQ(host.requestCount(), 0u);
+}
+
+TEST_F(ImageRehost, ImagesAreKnownByTheirContentAndLinksInsideTheFolderAreFollowed) {
+    const std::vector<std::pair<std::string, std::string>> images = {
+        {"a.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10)},
+        {"b.gif", "GIF89a\x01\0\x01\0"},
+        {"c.webp", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16)},
+        // Named as another accepted type: still an image.
+        {"d.png", "GIF87a\x01\0\x01\0"},
+    };
+    for (const auto& [name, bytes] : images)
+        testutil::writeFile(imageDir / name, bytes);
+    fs::create_symlink("cat.png", imageDir / "alias.png");
+    for (const std::string name : {"a.jpg", "b.gif", "c.webp", "d.png", "alias.png"}) {
+        SCOPED_TRACE(name);
+        auto r = rehost(rehostBody("/images/" + name));
+        EXPECT_EQ(r.body, R"({"success":true,"url":"https://img.example/cat.png"})");
+    }
+    EXPECT_EQ(host.requestCount(), 5u);
 }
 
 TEST_F(ImageRehost, HostFailuresAndDisabledHostingAnswerAnError) {

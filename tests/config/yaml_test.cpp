@@ -127,6 +127,7 @@ allowed_origins:
   []
 gateway_concurrency: 4
 notifications: true
+max_download_mb: 4096
 )";
 
 Config parse(const std::string& yaml) {
@@ -290,6 +291,7 @@ TEST(ConfigYaml, ReadsOverTheDefaults) {
          }},
         {"notifications turned off", "notifications: false\n",
          [](Config& c) { c.Notifications = false; }},
+        {"download cap lowered", "max_download_mb: 1\n", [](Config& c) { c.MaxDownloadMB = 1; }},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);

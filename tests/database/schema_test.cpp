@@ -68,6 +68,7 @@ const std::vector<std::string> taskColumns = {
     "created_at|datetime|0|NULL|0",
     "updated_at|datetime|0|NULL|0",
     "completed_at|datetime|0|NULL|0",
+    "submit_attempt|integer|0|0|0",
 };
 const std::vector<std::string> taskLogColumns = {
     "id|text|0|NULL|1",      "task_id|text|1|NULL|0", "level|text|0|'info'|0",

@@ -282,6 +282,28 @@ TEST_F(DesktopWindow, ALostWebProcessReloadsThePage) {
     EXPECT_EQ(proc->wait(30s), 0) << proc->stderrText();
 }
 
+// The prompt's focus glow is a ring cut out by a mask; an engine that ignored the mask would cover
+// the card with gold.
+TEST_F(DesktopWindow, ThePromptFocusGlowIsARingInTheWindow) {
+    writeConfig();
+    auto proc = start("prompt_glow.js");
+    const auto result = pageResult(*proc);
+    ASSERT_TRUE(result.is_object()) << proc->stdoutText();
+    const auto& r = result.as_object();
+    EXPECT_EQ(r.at("loaded"), true);
+    EXPECT_EQ(r.at("opacity"), "1") << "shown while the prompt has focus";
+    const std::string composite(r.at("maskComposite").as_string());
+    const std::string webkitComposite(r.at("webkitMaskComposite").as_string());
+    EXPECT_TRUE(composite.find("exclude") != std::string::npos ||
+                webkitComposite.find("xor") != std::string::npos)
+        << composite << " / " << webkitComposite;
+    EXPECT_EQ(r.at("padding"), "1.5px");
+    EXPECT_EQ(r.at("ringVsCard"), (json::array{-1, -1, 2, 2})) << "the ring sits on the card's edge";
+    screenshot("create-prompt-focused.png");
+    ASSERT_TRUE(x11::closeWindowTitled("Reelvane"));
+    EXPECT_EQ(proc->wait(30s), 0) << proc->stderrText();
+}
+
 TEST_F(DesktopWindow, PortTakenShowsTheBuiltInPage) {
     const int holder = listenLoopback(port_);
     ASSERT_GE(holder, 0);

@@ -3,6 +3,7 @@
 #include "testsupport/components_fixture.h"
 
 #include "config/config_store.h"
+#include "config/paths.h"
 #include "mock-gateway/fixtures.h"
 #include "model/status.h"
 #include "queue/handlers/download_handler.h"
@@ -12,6 +13,8 @@
 #include "queue/payload.h"
 #include "repository/task_repository.h"
 #include "service/task_service.h"
+#include "support/logger.h"
+#include "testsupport/http_server.h"
 
 #include <future>
 
@@ -115,6 +118,7 @@ TEST_F(DownloadResume, TransientTroubleIsRetriedAndOtherTroubleIsNot) {
         EXPECT_EQ(reqs.size() - before, c.requests);
         if (c.stored) {
             EXPECT_EQ(t.DownloadStatus, model::DownloadStatus::Completed);
+            EXPECT_FALSE(t.ErrorMessage) << "an interruption survived is no error any more";
             ASSERT_TRUE(t.LocalVideoPath);
             EXPECT_TRUE(readFile(*t.LocalVideoPath) == mockgateway::sampleVideo());
             EXPECT_EQ(fs::path(*t.LocalVideoPath).parent_path(), videoDir());
@@ -195,6 +199,45 @@ TEST_F(DownloadResume, PartialFilesOfVanishedTasksAreCleanedUp) {
     download(id);
     EXPECT_EQ(readTask(id).DownloadStatus, model::DownloadStatus::Completed);
     EXPECT_TRUE(names(partialDir()).empty());
+}
+
+// A media host that never stops sending fails the video at `max_download_mb`, and costs a
+// thumbnail its 20 MB cap; nothing of either is left on disk.
+TEST_F(DownloadResume, EndlessBodiesStopAtTheirCap) {
+    ASSERT_TRUE(c_.settings->update([](config::Config& c) {
+        c.MaxDownloadMB = 1;
+        return Status{};
+    }));
+    HttpServer endless([](const HttpRequest& r) {
+        HttpReply reply;
+        if (r.target == "/announced.mp4")
+            reply.contentLength = 2 << 20;
+        reply.bodyGenerator = [] { return std::string(64 * 1024, 'v'); };
+        return reply;
+    });
+    for (const std::string name : {"endless.mp4", "announced.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string id = completedTask("ext-" + name.substr(0, name.find('.')));
+        ASSERT_TRUE(c_.taskRepo->Update(id, {{"video_url", endless.url("/" + name)}}));
+        download(id);
+        const model::Task t = readTask(id);
+        EXPECT_EQ(t.DownloadStatus, model::DownloadStatus::Failed);
+        EXPECT_EQ(t.ErrorMessage.value_or(""), "下载失败: 文件超过 1 MB");
+        EXPECT_TRUE(names(partialDir()).empty()) << ::testing::PrintToString(names(partialDir()));
+        EXPECT_TRUE(names(videoDir()).empty());
+    }
+
+    const std::string id = completedTask("ext-thumb");
+    ASSERT_TRUE(c_.taskRepo->Update(id, {{"thumbnail_url", endless.url("/thumb.jpg")}}));
+    download(id);
+    const model::Task t = readTask(id);
+    EXPECT_EQ(t.DownloadStatus, model::DownloadStatus::Completed);
+    EXPECT_FALSE(t.LocalThumbPath);
+    EXPECT_TRUE(names(settings().ThumbDir).empty());
+    EXPECT_NE(readFile(config::LogPath())
+                  .find("msg=下载缩略图失败 taskId=" + id +
+                        " error=" + log::quoteIfNeeded("文件超过 20 MB")),
+              std::string::npos);
 }
 
 // With the queue running, a download waiting to be tried again holds no worker: one worker serves

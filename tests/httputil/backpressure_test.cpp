@@ -57,6 +57,14 @@ TEST(HttpBackPressure, RetryAfterSetsThePauseWithinTheAttempts) {
         {"a date in the past", 429, [] { return httpDate(std::chrono::system_clock::now() - 1h); },
          0s, 0s},
         {"capped", 429, [] { return std::string("600"); }, 120s, 120s},
+        {"the largest number", 429, [] { return std::string("9223372036854775807"); }, 120s, 120s},
+        {"beyond any number", 503, [] { return std::string("99999999999999999999999"); }, 120s,
+         120s},
+        {"the year 9999", 429, [] { return std::string("Fri, 31 Dec 9999 23:59:59 GMT"); }, 120s,
+         120s},
+        // Unreadable values get the usual back-off (2 s before the second attempt).
+        {"negative", 429, [] { return std::string("-5"); }, 2s, 2s},
+        {"not a number", 503, [] { return std::string("soon"); }, 2s, 2s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -188,3 +188,65 @@ TEST(PartialDownload, ARangeThatCannotContinueStartsOverAtOnce) {
     EXPECT_TRUE(readFile(path) == host.setup.body);
     EXPECT_EQ(host.server.requestCount(), 2u);
 }
+
+// A host that ignores If-Range answers the rest of a changed file with 206: its validators or its
+// total give it away, and the file is fetched again from the start instead of spliced.
+TEST(PartialDownload, TheRestOfAChangedFileIsNotSplicedOn) {
+    struct Case {
+        const char* name;
+        const char* meta; // what the first answer said
+        testutil::HeaderList changed;
+        std::size_t size;
+        const char* ifRange; // the validator sent
+    };
+    const char* kMonday = "Mon, 07 Dec 2026 10:00:00 GMT";
+    const Case cases[] = {
+        {"ETag differs",
+         R"({"ranges":true,"etag":"\"v1\"","lastModified":"","total":9000})",
+         {{"ETag", "\"v2\""}},
+         9000,
+         "\"v1\""},
+        {"Last-Modified differs",
+         R"({"ranges":true,"etag":"","lastModified":"Mon, 07 Dec 2026 10:00:00 GMT","total":9000})",
+         {{"Last-Modified", "Tue, 08 Dec 2026 10:00:00 GMT"}},
+         9000,
+         kMonday},
+        {"total differs",
+         R"({"ranges":true,"etag":"\"v1\"","lastModified":"","total":9000})",
+         {{"ETag", "\"v1\""}},
+         12000,
+         "\"v1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "task.video";
+        writeFile(path, bytes(5000, 'z'));
+        writeFile(partialMetaPath(path), c.meta);
+        const std::string body = bytes(c.size, 'a');
+        HttpServer host([&](const HttpRequest& r) {
+            HttpReply reply = HttpReply::text(200, body, "video/mp4");
+            reply.headers.emplace_back("Accept-Ranges", "bytes");
+            for (const auto& h : c.changed)
+                reply.headers.push_back(h);
+            if (const std::string range = r.header("Range"); !range.empty()) {
+                const std::size_t from = std::stoul(range.substr(6));
+                reply.status = 206;
+                reply.body = body.substr(from);
+                reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                                std::to_string(body.size() - 1) +
+                                                                "/" + std::to_string(body.size()));
+            }
+            return reply;
+        });
+
+        const auto r = fetchPartial(Client({WithMaxRetries(0)}), {}, host.url("/v"), path);
+        ASSERT_TRUE(r) << r.error().error.text;
+        EXPECT_TRUE(readFile(path) == body) << "spliced";
+        const auto reqs = host.requests();
+        ASSERT_EQ(reqs.size(), 2u);
+        EXPECT_EQ(reqs[0].header("Range"), "bytes=5000-");
+        EXPECT_EQ(reqs[0].header("If-Range"), c.ifRange);
+        EXPECT_FALSE(reqs[1].hasHeader("Range"));
+    }
+}

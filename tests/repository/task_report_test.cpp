@@ -61,6 +61,17 @@ TEST(ReportCsv, QuotesFieldsAndDefusesFormulas) {
         {"\tx", "'\tx"},
         {"=1,\"2\"", "\"'=1,\"\"2\"\"\""},
         {"a=b+c", "a=b+c"},
+        // Formula signs behind what a spreadsheet skips.
+        {" =1+1", "' =1+1"},
+        {"  @cmd", "'  @cmd"},
+        {"\xEF\xBB\xBF=1+1", "'\xEF\xBB\xBF=1+1"},
+        {"\xEF\xBB\xBF -1", "'\xEF\xBB\xBF -1"},
+        {"\xC2\xA0+1", "'\xC2\xA0+1"},
+        {"\xE3\x80\x80=1", "'\xE3\x80\x80=1"},
+        {"\n=1", "\"'\n=1\""},
+        {" a =b", " a =b"},
+        {"\xEF\xBB\xBF猫", "\xEF\xBB\xBF猫"},
+        {"   ", "   "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(csv::field(c.in), c.out) << c.in;

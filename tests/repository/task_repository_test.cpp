@@ -125,3 +125,31 @@ TEST_F(TaskRepo, DeleteByApiKeyCountsTheKeysTasks) {
     EXPECT_EQ(*n, 3);
     EXPECT_EQ(queryRows(*db, "SELECT api_key FROM tasks"), (Rows{{"k2"}}));
 }
+
+// A gateway's answer lands only on the hand-over that sent it: a retry starts the next one, and a
+// retry that read the task before another retry began cannot reuse that one's number.
+TEST_F(TaskRepo, ASubmissionAnswerAppliesOnlyToItsOwnPendingAttempt) {
+    model::Task a = addTask("k1", 1);
+    ASSERT_EQ(a.SubmitAttempt, 0);
+    const repository::TaskColumns accepted{{"status", "submitted"}, {"external_task_id", "ext-0"}};
+
+    ASSERT_TRUE(tasks->Update(a.ID, {{"status", "cancelled"}}));
+    EXPECT_FALSE(tasks->ApplySubmissionAnswer(a.ID, 0, accepted).value()) << "cancelled";
+
+    ASSERT_TRUE(tasks->ResetForRetry(a.ID, "k1", 0, {}).value());
+    EXPECT_EQ(tasks->GetByID(a.ID)->SubmitAttempt, 1);
+    EXPECT_FALSE(tasks->ApplySubmissionAnswer(a.ID, 0, accepted).value()) << "superseded";
+    EXPECT_EQ(queryRows(*db, "SELECT status, external_task_id FROM tasks"),
+              (Rows{{"pending", "NULL"}}));
+
+    // Attempt 1 is cancelled and fails; a retry still holding attempt 0 is refused.
+    ASSERT_TRUE(tasks->Update(a.ID, {{"status", "failed"}}));
+    EXPECT_FALSE(tasks->ResetForRetry(a.ID, "k1", 0, {}).value());
+    EXPECT_FALSE(tasks->ResetForRetry(a.ID, "k2", 1, {}).value()) << "another key";
+    ASSERT_TRUE(tasks->ResetForRetry(a.ID, "k1", 1, {}).value());
+
+    EXPECT_FALSE(tasks->ApplySubmissionAnswer(a.ID, 1, accepted).value());
+    EXPECT_TRUE(tasks->ApplySubmissionAnswer(a.ID, 2, accepted).value());
+    EXPECT_EQ(queryRows(*db, "SELECT status, external_task_id, submit_attempt FROM tasks"),
+              (Rows{{"submitted", "ext-0", "2"}}));
+}

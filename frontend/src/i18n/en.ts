@@ -22,6 +22,7 @@ export const en: Messages = {
     unsupportedImage: "Unsupported image format. Please use JPG, PNG, GIF or WebP",
     fileTooLarge: (mb: number) => `File too large, the maximum is ${mb}MB`,
     localImageUnavailable: "Could not load the local image",
+    unreachable: "Can't reach the program. Make sure it is running, then try again",
   },
   console: {
     wsParseFailed: "Failed to parse WebSocket message:",
@@ -69,6 +70,9 @@ export const en: Messages = {
     connectFailed: "Connection failed, please check that the API key is correct",
     cleared: "API key cleared",
     revealFirst: "Click the eye icon to show the full key first, or clear the field and enter it again",
+    tooShort: "The API key is a single character, which looks cut short; please enter the whole key",
+    trigger: "API Key",
+    triggerTitle: "Change or clear the API key",
   },
   connection: {
     connected: "Connected",
@@ -78,6 +82,15 @@ export const en: Messages = {
     failTip: "Cannot reach the service",
     unsetTip: "Set an API key to connect to the service",
     lastChecked: "Last checked: ",
+    unreachable: "Unreachable",
+  },
+  reachability: {
+    title: "Can't reach the program, retrying…",
+    text: "Make sure the program is still running; the page reconnects by itself once it answers.",
+    countdown: (s: number) => `Next try in ${s} s`,
+    checking: "Checking…",
+    retryNow: "Retry now",
+    restored: "Reconnected to the program",
   },
   dashboard: {
     headingFirst: "Video Generation ",
@@ -143,6 +156,9 @@ export const en: Messages = {
     fixedSeconds: (s: number) => `${s}s (fixed)`,
     ratio: "Aspect ratio",
     ratios: { landscape: "16:9 (landscape)", portrait: "9:16 (portrait)" },
+    imageRatios: { "1:1": "1:1 (square)", "3:4": "3:4 (portrait)", "4:3": "4:3 (landscape)", "9:16": "9:16 (portrait)", "16:9": "16:9 (landscape)" },
+    imageSize: "Image size",
+    submitShortcut: "Ctrl+Enter to submit",
     style: "Video style",
     watermark: "Add watermark",
     watermarkHint: "Put a watermark on the video",
@@ -180,6 +196,8 @@ export const en: Messages = {
     defaultsConsole: "Failed to load defaults config from server, using fallback:",
     uploader: {
       tooMany: (n: number) => `You can upload at most ${plural(n, "image", "images")}`,
+      partlyTaken: (n: number, left: number) =>
+        `This channel takes at most ${plural(n, "reference image", "reference images")}; ${left} more not added`,
       uploaded: (n: number) => `Uploaded ${plural(n, "image", "images")}`,
       failed: "Upload failed",
       thumbAlt: (n: number) => `Reference image ${n}`,
@@ -222,6 +240,10 @@ export const en: Messages = {
   },
   settings: {
     nav: "Settings",
+    access: {
+      title: "API Key (access key)",
+      description: "The pages use it to tell your tasks apart; it is kept in this browser only and is not a gateway key",
+    },
     title: "Settings | Video Generation Platform",
     headingFirst: "System ",
     headingGold: "Settings",
@@ -235,6 +257,8 @@ export const en: Messages = {
         "Saved keys show only their first and last characters; leave a key as it is to keep it, or enter a new value to replace it",
       configured: "Configured",
       notConfigured: "Not configured",
+      demo: "Demo mode",
+      demoText: "The built-in mock gateway is in use; no real service is called. Save an M- or Z-channel key and restart the program to leave demo mode.",
       mKey: "M channel key",
       mKeyHint: "Used for Sora 2.0 (M channel) and Veo 3.1 (M channel)",
       zKey: "Z channel key",
@@ -266,7 +290,7 @@ export const en: Messages = {
       port: "Port",
       portHint: "A new port takes effect after the program restarts",
       interval: "Polling interval (seconds)",
-      intervalHint: "The time between two progress checks of the same task; takes effect when saved",
+      intervalHint: "The time between two progress checks of the same task (1–3600 s); takes effect when saved",
     },
     header: {
       title: "Header Link and QR Code",
@@ -293,7 +317,7 @@ export const en: Messages = {
       folderEmpty: "The folder cannot be empty",
       folderNul: "The folder cannot contain a null character",
       port: "The port must be a whole number from 1 to 65535",
-      interval: "The polling interval must be a whole number of at least 1",
+      interval: "The polling interval must be a whole number from 1 to 3600: longer leaves tasks unwatched for hours, and the gateway's video links may expire first",
     },
     dirty: "Unsaved changes",
     clean: "All changes saved",

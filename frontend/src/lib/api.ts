@@ -1,4 +1,5 @@
 import { t } from "@/i18n";
+import { isNetworkFailure, reachability } from "./reachability";
 import { readStoredApiKey } from "./storage";
 import type {
   BatchSubmitResult,
@@ -34,13 +35,31 @@ async function errorText(res: Response, notJson: string, noError: string): Promi
   return typeof error === "string" && error !== "" ? error : noError;
 }
 
+/**
+ * fetch, telling a request that never reached the program (stopped, restarting) apart from an
+ * answer with an error status: the first gets a readable message and starts the reachability
+ * checks.
+ */
+async function send(url: string, init: RequestInit): Promise<Response> {
+  let res: Response;
+  try {
+    res = await fetch(url, init);
+  } catch (err) {
+    if (!isNetworkFailure(err)) throw err;
+    void reachability.suspect();
+    throw new Error(t.api.unreachable);
+  }
+  reachability.confirm();
+  return res;
+}
+
 async function request<T>(path: string, init: RequestInit = {}): Promise<T> {
   const apiKey = readStoredApiKey();
   const headers: Record<string, string> = { "Content-Type": "application/json" };
   if (apiKey) headers["X-API-Key"] = apiKey;
   Object.assign(headers, init.headers as Record<string, string> | undefined);
 
-  const res = await fetch(`${API_BASE}${path}`, { ...init, headers });
+  const res = await send(`${API_BASE}${path}`, { ...init, headers });
   if (!res.ok) {
     throw new Error(await errorText(res, t.api.requestFailed, `${t.api.httpPrefix}${res.status}`));
   }
@@ -107,7 +126,7 @@ async function downloadReport(url: string, init: RequestInit): Promise<string> {
   const apiKey = readStoredApiKey();
   const headers: Record<string, string> = { "Content-Type": "application/json" };
   if (apiKey) headers["X-API-Key"] = apiKey;
-  const res = await fetch(url, { ...init, headers });
+  const res = await send(url, { ...init, headers });
   if (!res.ok) {
     throw new Error(await errorText(res, t.api.requestFailed, `${t.api.httpPrefix}${res.status}`));
   }
@@ -149,7 +168,7 @@ export async function uploadImageToServer(file: File): Promise<ImageUpload> {
   const form = new FormData();
   form.append("file", file);
   const apiKey = readStoredApiKey();
-  const res = await fetch(`${API_BASE}/api/images/upload`, {
+  const res = await send(`${API_BASE}/api/images/upload`, {
     method: "POST",
     body: form,
     headers: apiKey ? { "X-API-Key": apiKey } : undefined,
@@ -170,7 +189,7 @@ export async function reuploadLocalImage(localUrl: string): Promise<string> {
   const apiKey = readStoredApiKey();
   const headers: Record<string, string> = { "Content-Type": "application/json" };
   if (apiKey) headers["X-API-Key"] = apiKey;
-  const res = await fetch(`${API_BASE}/api/images/rehost`, {
+  const res = await send(`${API_BASE}/api/images/rehost`, {
     method: "POST",
     headers,
     body: JSON.stringify({ localUrl }),

@@ -30,6 +30,7 @@ const make = () =>
   new LiveUpdateClient(
     (url) => new FakeSocket(url) as unknown as WebSocket,
     (key) => `ws://host/ws?api_key=${encodeURIComponent(key)}`,
+    () => {},
   );
 
 describe("reconnect delays", () => {

@@ -1,4 +1,5 @@
 import { t } from "@/i18n";
+import { reachability } from "./reachability";
 import { readStoredApiKey } from "./storage";
 import type { TaskUpdate } from "./types";
 
@@ -39,6 +40,8 @@ export class LiveUpdateClient {
   constructor(
     private readonly makeSocket: (url: string) => WebSocket = (url) => new WebSocket(url),
     private readonly address: (apiKey: string) => string = liveUpdateAddress,
+    // A socket that drops is the first sign of a stopped program.
+    private readonly onDrop: () => void = () => void reachability.suspect(),
   ) {}
 
   get isOpen() {
@@ -105,6 +108,7 @@ export class LiveUpdateClient {
       this.isConnecting = false;
       this.socket = null;
       this.setOpen(false);
+      if (event.code !== NORMAL_CLOSE) this.onDrop();
       if (this.listening && this.retryCount < this.maxRetries && event.code !== NORMAL_CLOSE) {
         this.retryCount += 1;
         this.timer = setTimeout(() => {

@@ -1,4 +1,5 @@
 import { QueryClient } from "@tanstack/react-query";
+import { reachability } from "./reachability";
 
 export function createQueryClient() {
   return new QueryClient({
@@ -10,3 +11,6 @@ export function createQueryClient() {
 
 // One read cache per document, shared by every page.
 export const queryClient = createQueryClient();
+
+// What was read before the program stopped may have changed while it was away.
+reachability.onRecovered(() => void queryClient.invalidateQueries());

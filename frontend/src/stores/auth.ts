@@ -1,6 +1,7 @@
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
 import { API_BASE } from "@/lib/api";
+import { reachability, useReachability } from "@/lib/reachability";
 import { AUTH_STORAGE_KEY } from "@/lib/storage";
 
 interface AuthState {
@@ -41,8 +42,10 @@ export const useAuthStore = create<AuthState>()(
         try {
           const res = await fetch(`${API_BASE}/healthz`, { headers: { "X-API-Key": apiKey } });
           ok = res.ok;
+          reachability.confirm();
         } catch {
           ok = false;
+          void reachability.suspect();
         }
         get().setConnected(ok);
         return ok;
@@ -60,6 +63,14 @@ export const useAuthStore = create<AuthState>()(
     },
   ),
 );
+
+// While the program cannot be reached nothing counts as connected, so the live subscription is
+// dropped at once; when it answers again the connection is tested, which takes the subscription
+// again (with a fresh socket) and brings the indicator back.
+useReachability.subscribe((state, previous) => {
+  if (previous.reachable && !state.reachable) useAuthStore.getState().setConnected(false);
+});
+reachability.onRecovered(() => void useAuthStore.getState().checkConnection());
 
 export const selectHasKey = (s: AuthState) => s.apiKey !== "";
 export const selectReady = (s: AuthState) => s.apiKey !== "" && s.isConnected;

@@ -1,6 +1,8 @@
 #include "api/binding/json_body.h"
 #include "api/handler/image_handler.h"
+#include "api/handler/image_signature.h"
 #include "api/handler/local_image_url.h"
+#include "api/static_files.h"
 #include "config/config_store.h"
 #include "config/file_ops.h"
 #include "support/logger.h"
@@ -47,7 +49,11 @@ Response ImageHandler::Rehost(Request& request) const {
     if (!name)
         return rehostFailure(400, name.error().text);
 
-    const auto path = (imageDir_ / *name).string();
+    // Resolved as the static route resolves it: a link out of the folder names no image of it.
+    const auto resolved = resolveInFolder(imageDir_, *name);
+    if (!resolved)
+        return rehostFailure(404, std::string(kMissing) + *name);
+    const std::string path = resolved->string();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return rehostFailure(404, std::string(kMissing) + *name);
@@ -68,6 +74,8 @@ Response ImageHandler::Rehost(Request& request) const {
                                              : rehostFailure(500, kReadFailed);
     if (data->size() > kMaxImageBytes)
         return rehostFailure(400, kTooLarge);
+    if (imageTypeOfContent(*data).empty())
+        return rehostFailure(400, kBadType);
 
     auto remote = uploadToExternal(request.token, *data, *name, std::string(contentType));
     if (!remote) {

@@ -19,9 +19,10 @@ constexpr std::string_view kMask = "****";
 constexpr std::string_view MsgSaved = "配置已保存";
 constexpr std::string_view MsgNoPath = "文件路径不能为空";
 constexpr int kMaxPort = 65535;
+// Longer would leave tasks unwatched for hours, and the gateways' links can expire before the
+// next look.
+constexpr int kMaxPollIntervalSec = 3600;
 
-// Values that would be saved and then leave the next start without its API. Checked before
-// anything is applied, so a refused body changes nothing.
 // Whether a JSON text holds an escaped NUL character, the only way JSON spells one. config.yaml
 // cannot hold it as it is: the saved file would come back changed, or stop the next start.
 bool holdsNul(std::string_view body) {
@@ -36,9 +37,14 @@ bool holdsNul(std::string_view body) {
     return false;
 }
 
+// Values that would be saved and then leave the next start without its API, or the tasks without
+// a watch. Checked before anything is applied, so a refused body changes nothing.
 Status checkUpdate(const binding::SettingsUpdate& u) {
     if (u.ServerPort && *u.ServerPort > kMaxPort)
         return fail(fmt::format("端口号无效: {}，端口号最大为 {}", *u.ServerPort, kMaxPort));
+    if (u.PollIntervalSec && *u.PollIntervalSec > kMaxPollIntervalSec)
+        return fail(fmt::format("轮询间隔无效: {} 秒，最长为 {} 秒：更长会让任务长时间无人跟进，网关的视频链接也可能先过期",
+                                *u.PollIntervalSec, kMaxPollIntervalSec));
     return {};
 }
 

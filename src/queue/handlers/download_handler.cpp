@@ -54,6 +54,12 @@ bool linkExpired(long status) {
     return status == 403 || status == 404;
 }
 
+constexpr httputil::DownloadLimit kThumbnailLimit{20};
+
+httputil::DownloadLimit videoLimit(const config::Config& cfg) {
+    return {cfg.MaxDownloadMB > 0 ? cfg.MaxDownloadMB : config::kDefaultMaxDownloadMB};
+}
+
 } // namespace
 
 DownloadHandler::DownloadHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
@@ -119,7 +125,7 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
         fs::path(cfg->VideoDir) /
         (baseName + getExtension(*task->VideoURL, {".mp4", ".mov", ".webm"}, ".mp4"));
     removeLeftoverParts(videoPath);
-    switch (downloadVideo(token, *task, videoPath)) {
+    switch (downloadVideo(token, *task, videoPath, videoLimit(*cfg))) {
     case Outcome::Stored:
         break;
     case Outcome::Stopped:
@@ -143,9 +149,11 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
             log::warn("下载缩略图失败", {{"taskId", id}, {"error", st.error()}});
     }
 
+    // An interruption survived on the way is history now; the task's log has it.
     repository::TaskColumns columns{{"download_status", model::DownloadStatus::Completed},
                                     {"local_video_path", videoPath.string()},
-                                    {"downloaded_at", nowLocal()}};
+                                    {"downloaded_at", nowLocal()},
+                                    {"error_message", nullptr}};
     if (thumbPath)
         columns.emplace("local_thumb_path", thumbPath->string());
     if (auto st = taskRepo_->Update(id, columns); !st)
@@ -159,7 +167,8 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
 }
 
 DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, model::Task& task,
-                                                        const fs::path& videoPath) {
+                                                        const fs::path& videoPath,
+                                                        const httputil::DownloadLimit& limit) {
     const std::string& id = task.ID;
     makeFolder(partialDir_);
     const fs::path partial = partialDir_ / (id + std::string(kPartialSuffix));
@@ -177,7 +186,7 @@ DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, m
     } forget{this, id};
 
     while (true) {
-        auto fetched = httputil::fetchPartial(client_, token, url, partial);
+        auto fetched = httputil::fetchPartial(client_, token, url, partial, limit);
         if (fetched) {
             if (auto st = moveIntoPlace(partial, videoPath); !st) {
                 fetched = std::unexpected(httputil::FetchFailure{st.error(), false, 0});
@@ -267,7 +276,7 @@ void DownloadHandler::cleanStalePartials() {
 
 Status DownloadHandler::downloadFile(std::stop_token token, const std::string& url,
                                      const fs::path& path) {
-    auto stored = client_.DownloadFile(token, url, {}, path);
+    auto stored = client_.DownloadFile(token, url, {}, path, kThumbnailLimit);
     if (!stored)
         return fail(stored.error());
     return {};

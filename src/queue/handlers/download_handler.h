@@ -54,11 +54,13 @@ struct DownloadOptions {
 // the configured folders and records where they went.
 //
 // The video grows in a partial file outside `video_dir` and is moved into place only once its
-// size equals the announced length. A transient failure (broken or stalled connection, 5xx, 429,
-// full disk, wrong size) is tried again after each of the retry delays, continuing the partial
-// file where the server allows ranges. A 403 or 404 asks the task's provider once for a fresh
-// address, since media links expire. The retry is a new "task:download" job put in the queue's
-// delayed pool, so no worker sits out the pause; a download asked for by hand brings it forward.
+// size equals the announced length. A video beyond `max_download_mb` (a thumbnail beyond 20 MB)
+// is refused as soon as its length says so or its bytes pass it, and its partial file removed. A
+// transient failure (broken or stalled connection, 5xx, 429, full disk, wrong size) is tried again
+// after each of the retry delays, continuing the partial file where the server allows ranges. A 403
+// or 404 asks the task's provider once for a fresh address, since media links expire. The retry is
+// a new "task:download" job put in the queue's delayed pool, so no worker sits out the pause; a
+// download asked for by hand brings it forward.
 //
 // Transfers and pauses watch the queue's token, so stopping the program never waits for a slow
 // media host. A video cut off that way keeps its partial file and puts the download back to
@@ -87,11 +89,12 @@ private:
         bool refreshed = false;
     };
     Outcome downloadVideo(std::stop_token token, model::Task& task,
-                          const std::filesystem::path& videoPath);
+                          const std::filesystem::path& videoPath,
+                          const httputil::DownloadLimit& limit);
     // The video address a new poll of the task's provider gives, if it differs from `current`.
     std::optional<std::string> freshVideoURL(std::stop_token token, const model::Task& task,
                                              const std::string& current);
-    // One GET into one file: status 200 only, no retry.
+    // One GET into one file: status 200 only, no retry, at most the thumbnails' 20 MB.
     Status downloadFile(std::stop_token token, const std::string& url,
                         const std::filesystem::path& path);
     void publishTaskUpdate(const model::Task& task);

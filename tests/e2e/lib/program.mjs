@@ -71,14 +71,27 @@ export async function startProgram({ mockArgs = [], pollIntervalSec = 1, demo = 
   await writeFile(join(dir, 'config.yaml'), config);
   await copyFile(serverBinary, join(dir, 'reelvane-server'));
   let serverErr = '';
-  const server = spawn(join(dir, 'reelvane-server'), demo ? ['--demo'] : [],
-    { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
-  server.stderr.on('data', (d) => (serverErr += d));
+  let server;
   const baseUrl = `http://127.0.0.1:${port}`;
-  await waitFor(async () => {
-    if (server.exitCode !== null) throw new Error(`reelvane-server exited: ${serverErr}`);
-    return (await fetch(`${baseUrl}/healthz`)).ok;
-  }, { what: 'reelvane-server' });
+  async function launch() {
+    server = spawn(join(dir, 'reelvane-server'), demo ? ['--demo'] : [],
+      { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
+    server.stderr.on('data', (d) => (serverErr += d));
+    await waitFor(async () => {
+      if (server.exitCode !== null) throw new Error(`reelvane-server exited: ${serverErr}`);
+      return (await fetch(`${baseUrl}/healthz`)).ok;
+    }, { what: 'reelvane-server' });
+  }
+  // Ends the server the way a user's Ctrl+C does; a sanitizer report ends it with another code.
+  async function endServer() {
+    server.kill('SIGTERM');
+    const code = await exited(server);
+    if (code !== 0) {
+      const log = await readFile(join(dir, 'reelvane.log'), 'utf8').catch(() => '');
+      throw new Error(`reelvane-server ended with ${code}:\n${serverErr}\n${log.slice(-4000)}`);
+    }
+  }
+  await launch();
 
   async function api(method, path, { key, body } = {}) {
     const headers = { 'Content-Type': 'application/json' };
@@ -101,16 +114,22 @@ export async function startProgram({ mockArgs = [], pollIntervalSec = 1, demo = 
       return result;
     },
     task: (key, id) => api('GET', `/api/tasks/${id}`, { key }),
+    // Stops the server alone and starts it again in the same folder on the same port, as a user
+    // restarting the program does; `whileDown` runs in between.
+    async restartServer(whileDown = async () => {}) {
+      await endServer();
+      await whileDown();
+      await launch();
+    },
     // Stops both; fails when the server does not end cleanly (a sanitizer report ends it with
     // another code).
     async stop() {
-      server.kill('SIGTERM');
       mock?.kill('SIGTERM');
-      const [code] = await Promise.all([exited(server), mock && exited(mock)]);
-      const log = await readFile(join(dir, 'reelvane.log'), 'utf8').catch(() => '');
-      await rm(dir, { recursive: true, force: true });
-      if (code !== 0)
-        throw new Error(`reelvane-server ended with ${code}:\n${serverErr}\n${log.slice(-4000)}`);
+      try {
+        await Promise.all([server.exitCode === null ? endServer() : null, mock && exited(mock)]);
+      } finally {
+        await rm(dir, { recursive: true, force: true });
+      }
     },
   };
 }

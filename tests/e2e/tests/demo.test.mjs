@@ -34,6 +34,19 @@ describe('demo mode', () => {
     assert.doesNotMatch(config, /127\.0\.0\.1/);
   });
 
+  test('the settings page says demo mode instead of flagging the missing gateway keys', async () => {
+    const { page, errors, close } = await openPage(browser, { viewport: phone, apiKey: uniqueKey('demo-settings') });
+    await page.goto(program.baseUrl + '/preferences');
+    const form = page.getByTestId('settings-form');
+    await form.getByTestId('keys-demo').waitFor();
+    await form.getByText('正在使用内置模拟网关，不会调用真实服务。', { exact: false }).waitFor();
+    assert.equal(await form.getByText('未配置', { exact: true }).count(), 0);
+    await page.waitForTimeout(700); // let the entrance animations settle
+    await screenshot(page, 'settings-demo-390x844-dark');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test('the badge looks finished wide and narrow, dark and light', async () => {
     for (const [name, viewport] of [['wide', desktop], ['narrow', phone]]) {
       for (const theme of ['dark', 'light']) {

@@ -105,6 +105,28 @@ describe('settings page', () => {
     await close();
   });
 
+  test('keeps the poll interval within an hour, in the page and in the program, and says why', async () => {
+    const { page, errors, posts, close } = await openSettings();
+    const interval = page.getByLabel('轮询间隔（秒）');
+    await interval.fill('3601');
+    await page.getByRole('button', { name: '保存设置' }).click();
+    await page.getByText('轮询间隔须为 1 到 3600 之间的整数：更长会让任务长时间无人跟进，网关的视频链接也可能先过期').waitFor();
+    assert.equal(posts.length, 0);
+    // A caller other than the page is held to the same rule.
+    const res = await fetch(program.baseUrl + '/settings', { method: 'POST', body: JSON.stringify({ pollIntervalSec: 86400 }) });
+    assert.equal(res.status, 400);
+    assert.match((await res.json()).error, /^轮询间隔无效: 86400 秒，最长为 3600 秒/);
+    await interval.fill('3600');
+    await page.getByRole('button', { name: '保存设置' }).click();
+    await page.getByText('配置已保存', { exact: true }).waitFor();
+    assert.equal(topValue(await configFile(), 'poll_interval_sec'), '3600');
+    await interval.fill('1');
+    await page.getByRole('button', { name: '保存设置' }).click();
+    await page.getByText('所有更改已保存').waitFor();
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test("shows the program's error when a save fails", async () => {
     const { page, posts, close } = await openSettings();
     // A folder below a file cannot be created.

@@ -12,6 +12,7 @@ import { HeaderLink } from "./header-link";
 import { LanguageToggle } from "./language-toggle";
 import { Logo } from "./logo";
 import { NAV_ITEMS, normalizePath } from "./nav-items";
+import { ReachabilityBanner } from "./reachability-banner";
 import { ThemeToggle } from "./theme-toggle";
 
 function PulseDot({ className }: { className?: string }) {
@@ -102,6 +103,7 @@ export function MainNav() {
           </nav>
         </div>
       )}
+      <ReachabilityBanner />
     </header>
   );
 }

@@ -1,5 +1,4 @@
 import { Home, ListVideo, Sparkles, User, type LucideIcon } from "lucide-react";
-import { useState } from "react";
 import { Link, useLocation } from "react-router";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
@@ -9,20 +8,21 @@ type Tab = "home" | "create" | "queue" | "me";
 export function tabForPath(pathname: string): Tab {
   if (pathname.startsWith("/create") || pathname.startsWith("/batch")) return "create";
   if (pathname.startsWith("/tasks")) return "queue";
+  if (pathname.startsWith("/preferences")) return "me";
   return "home";
 }
 
-const TABS: { tab: Tab; label: string; icon: LucideIcon; to?: string }[] = [
+// "我的" is the user's own corner: the access key and the settings.
+const TABS: { tab: Tab; label: string; icon: LucideIcon; to: string }[] = [
   { tab: "home", get label() { return t.mobileNav.home; }, icon: Home, to: "/" },
   { tab: "create", get label() { return t.mobileNav.create; }, icon: Sparkles, to: "/create" },
   { tab: "queue", get label() { return t.mobileNav.queue; }, icon: ListVideo, to: "/tasks" },
-  { tab: "me", get label() { return t.mobileNav.me; }, icon: User },
+  { tab: "me", get label() { return t.mobileNav.me; }, icon: User, to: "/preferences" },
 ];
 
 export function MobileNav() {
   const pathname = useLocation().pathname;
-  const [meChosen, setMeChosen] = useState(false);
-  const active = meChosen ? "me" : tabForPath(pathname);
+  const active = tabForPath(pathname);
 
   return (
     <nav className="fixed inset-x-0 bottom-0 z-40 border-t border-border bg-background/95 pb-[env(safe-area-inset-bottom)] lg:hidden">
@@ -48,14 +48,10 @@ export function MobileNav() {
             "relative flex cursor-pointer flex-col items-center justify-center gap-1 transition",
             isActive ? "text-gold-400" : "text-muted-foreground hover:text-foreground",
           );
-          return to ? (
+          return (
             <Link key={tab} to={to} className={className} aria-current={isActive ? "page" : undefined}>
               {body}
             </Link>
-          ) : (
-            <button key={tab} type="button" className={className} onClick={() => setMeChosen(true)}>
-              {body}
-            </button>
           );
         })}
       </div>

@@ -27,6 +27,7 @@ describe("ApiKeyDialogContent", () => {
   it("shows the stored key masked, refuses edits with '*', and reveals it on the eye button", () => {
     const input = open();
     expect(input.value).toBe("abcdefgh**********wxyz");
+    expect(input.type).toBe("text");
     expect(screen.getByText("未连接")).toBeTruthy();
 
     fireEvent.change(input, { target: { value: `${input.value}q` } });
@@ -38,17 +39,38 @@ describe("ApiKeyDialogContent", () => {
     expect(screen.getByTitle("隐藏 API Key")).toBeTruthy();
   });
 
-  it("accepts a pasted key over the hidden one and refuses to save an empty one", () => {
+  it("takes a pasted key over the masked one as a password field, and refuses an empty or one-letter key", () => {
     const input = open();
     fireEvent.change(input, { target: { value: "new-key-pasted-whole-0001" } });
     expect(toast.info).not.toHaveBeenCalled();
-    expect(input.value).toBe(`new-key-${"*".repeat(13)}0001`);
+    expect(input.value).toBe("new-key-pasted-whole-0001");
+    expect(input.type).toBe("password");
 
-    fireEvent.change(input, { target: { value: "" } });
-    fireEvent.change(input, { target: { value: "   " } });
-    fireEvent.click(screen.getByText("保存并连接"));
-    expect(toast.error).toHaveBeenCalledWith("请输入 API Key");
+    for (const [typed, message] of [
+      ["   ", "请输入 API Key"],
+      ["m", "API Key 只有 1 个字符，看起来没有输完，请输入完整的 Key"],
+    ]) {
+      fireEvent.change(input, { target: { value: typed } });
+      fireEvent.click(screen.getByText("保存并连接"));
+      expect(toast.error).toHaveBeenLastCalledWith(message);
+    }
     expect(useAuthStore.getState().apiKey).toBe(KEY);
+  });
+
+  it("lets a key be typed character by character into an empty field, hidden until the eye shows it", () => {
+    useAuthStore.setState({ apiKey: "" });
+    const input = open();
+    let typed = "";
+    for (const c of "my-secret-key-42") {
+      typed += c;
+      fireEvent.change(input, { target: { value: typed } });
+    }
+    expect(toast.info).not.toHaveBeenCalled();
+    expect(input.value).toBe("my-secret-key-42");
+    expect(input.type).toBe("password");
+    fireEvent.click(screen.getByTitle("显示 API Key"));
+    expect(input.type).toBe("text");
+    expect(input.value).toBe("my-secret-key-42");
   });
 
   it("clears the key", async () => {

@@ -14,7 +14,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { t } from "@/i18n";
 import { useAuthStore } from "@/stores/auth";
-import { acceptsHiddenEdit, maskKey } from "../lib/mask-key";
+import { acceptsMaskedEdit, keyProblem, maskKey } from "../lib/mask-key";
 
 const SECOND_TEST_DELAY_MS = 500;
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -31,27 +31,36 @@ export default function ApiKeyDialogContent({ open, onOpenChange, returnFocusTo 
   const [input, setInput] = useState("");
   const [shown, setShown] = useState(false);
   const [saving, setSaving] = useState(false);
+  // True while the field holds the saved key as it was loaded: only then is it shown masked.
+  const [holdsSaved, setHoldsSaved] = useState(false);
 
   // Each opening starts from the stored key, hidden.
   useEffect(() => {
     if (!open) return;
-    setInput(useAuthStore.getState().apiKey);
+    const saved = useAuthStore.getState().apiKey;
+    setInput(saved);
+    setHoldsSaved(saved !== "");
     setShown(false);
   }, [open]);
 
+  const masked = holdsSaved && !shown;
+
   const onChange = (e: ChangeEvent<HTMLInputElement>) => {
     const next = e.target.value;
-    if (!acceptsHiddenEdit(input, next, shown)) {
+    // The masked form is not the key: editing it would save stars.
+    if (masked && !acceptsMaskedEdit(next)) {
       toast.info(t.apiKey.revealFirst);
       return;
     }
     setInput(next);
+    setHoldsSaved(false);
   };
 
   const save = async () => {
     const key = input.trim();
-    if (!key) {
-      toast.error(t.apiKey.emptyKey);
+    const problem = keyProblem(key);
+    if (problem) {
+      toast.error(problem === "empty" ? t.apiKey.emptyKey : t.apiKey.tooShort);
       return;
     }
     setSaving(true);
@@ -75,7 +84,6 @@ export default function ApiKeyDialogContent({ open, onOpenChange, returnFocusTo 
     onOpenChange(false);
   };
 
-  const display = shown || input === "" ? input : maskKey(input);
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
@@ -100,13 +108,17 @@ export default function ApiKeyDialogContent({ open, onOpenChange, returnFocusTo 
           <div className="relative">
             <Input
               id="api-key-input"
-              value={display}
+              // A typed key is a password field's dots until the eye shows it; the saved key is
+              // shown in its masked form, which tells how long it is and how it ends.
+              type={shown || masked ? "text" : "password"}
+              value={masked ? maskKey(input) : input}
               onChange={onChange}
               onKeyDown={(e) => {
                 if (e.key === "Enter" && !saving) void save();
               }}
               placeholder={t.apiKey.placeholder}
               autoComplete="off"
+              data-masked={masked || undefined}
               spellCheck={false}
               className="pr-10 font-mono"
             />

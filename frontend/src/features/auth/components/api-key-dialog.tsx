@@ -2,7 +2,6 @@ import { KeyRound } from "lucide-react";
 import { lazy, Suspense, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { t } from "@/i18n";
-import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
 
 // The dialog's code loads on first use, keeping it out of every page's first download.
@@ -16,7 +15,7 @@ interface ApiKeyDialogProps {
 }
 
 export function ApiKeyDialog({ triggerClassName, prominent = false }: ApiKeyDialogProps) {
-  const isConnected = useAuthStore((s) => s.isConnected);
+  const hasKey = useAuthStore((s) => s.apiKey !== "");
   const [open, setOpen] = useState(false);
   const [used, setUsed] = useState(false);
   const trigger = useRef<HTMLButtonElement>(null);
@@ -28,16 +27,18 @@ export function ApiKeyDialog({ triggerClassName, prominent = false }: ApiKeyDial
         variant={prominent ? "default" : "outline"}
         size="sm"
         aria-haspopup="dialog"
+        // The connection has its own indicator beside this button; this one is about the key.
+        title={hasKey ? t.apiKey.triggerTitle : undefined}
         onPointerEnter={() => void loadContent()}
         onFocus={() => void loadContent()}
         onClick={() => {
           setUsed(true);
           setOpen(true);
         }}
-        className={cn(isConnected && !prominent && "border-emerald-500/30 text-emerald-500", triggerClassName)}
+        className={triggerClassName}
       >
         <KeyRound className="size-3.5" />
-        {isConnected ? t.apiKey.connected : t.apiKey.setKey}
+        {hasKey ? t.apiKey.trigger : t.apiKey.setKey}
       </Button>
       {used && (
         <Suspense fallback={null}>

@@ -1,6 +1,7 @@
-import { RefreshCw, Wifi, WifiOff } from "lucide-react";
+import { RefreshCw, ServerOff, Wifi, WifiOff } from "lucide-react";
 import { Hint } from "@/components/ui/hint";
 import { language, t } from "@/i18n";
+import { reachability, useReachability } from "@/lib/reachability";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
 import { useConnectionCheck } from "../hooks/use-connection-check";
@@ -17,6 +18,23 @@ export function ConnectionStatus({ className, align = "center" }: ConnectionStat
   const isConnected = useAuthStore((s) => s.isConnected);
   const lastChecked = useAuthStore((s) => s.lastChecked);
   const { checking, check } = useConnectionCheck();
+  const reachable = useReachability((s) => s.reachable);
+
+  // The program not answering is told apart from the key: it is not the key's fault.
+  if (!reachable) {
+    return (
+      <Hint content={t.reachability.title} align={align} className={className}>
+        <button
+          type="button"
+          onClick={() => void reachability.retryNow()}
+          className={cn(pill, "cursor-pointer border-red-500/30 bg-red-500/10 text-red-500 hover:bg-red-500/15")}
+        >
+          <ServerOff className="size-3.5" />
+          {t.connection.unreachable}
+        </button>
+      </Hint>
+    );
+  }
 
   if (!apiKey) {
     return (

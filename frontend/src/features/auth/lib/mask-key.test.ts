@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { acceptsHiddenEdit, maskKey } from "./mask-key";
+import { acceptsMaskedEdit, keyProblem, maskKey } from "./mask-key";
 
 const key = (n: number) => Array.from({ length: n }, (_, i) => "abcdefghijklmnopqrstuvwxyz0123456789ABCD"[i]).join("");
 
@@ -16,14 +16,25 @@ describe("maskKey", () => {
   });
 });
 
-describe("acceptsHiddenEdit", () => {
+describe("acceptsMaskedEdit", () => {
   it.each([
-    ["", "a", false, true],
-    ["a", "****b", false, false],
-    ["secret-key-123", "", false, true],
-    ["secret-key-123", "pasted-new-key", false, true],
-    ["secret-key-123", "secr*t", true, true],
-  ])("current %j, next %j, shown %s → %s", (current, next, shown, ok) => {
-    expect(acceptsHiddenEdit(current, next, shown)).toBe(ok);
+    ["abcdefgh****wxy", false],
+    ["****b", false],
+    ["", true],
+    ["pasted-new-key", true],
+  ])("%j → %s", (next, ok) => {
+    expect(acceptsMaskedEdit(next)).toBe(ok);
+  });
+});
+
+describe("keyProblem", () => {
+  it.each([
+    ["", "empty"],
+    ["m", "tooShort"],
+    ["界", "tooShort"],
+    ["ab", undefined],
+    ["my-secret-key-42", undefined],
+  ])("%j → %s", (k, problem) => {
+    expect(keyProblem(k)).toBe(problem);
   });
 });

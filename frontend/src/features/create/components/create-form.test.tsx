@@ -195,4 +195,60 @@ describe("create form", () => {
     await waitFor(() => expect(screen.getByText("拖放图片到这里，或点击选择")).toBeTruthy());
     expect(screen.queryByAltText("参考图 1")).toBeNull();
   });
+
+  it("submits on Ctrl+Enter from the prompt", async () => {
+    const calls = stubServer({
+      "POST /api/tasks/submit": () => json({ success: true, taskId: "0123456789abcdef" }),
+    });
+    renderForm();
+    await initialised();
+    fireEvent.change(prompt(), { target: { value: "a heron" } });
+    fireEvent.keyDown(prompt(), { key: "Enter" });
+    expect(calls.some((c) => c.key === "POST /api/tasks/submit")).toBe(false);
+    fireEvent.keyDown(prompt(), { key: "Enter", ctrlKey: true });
+    await waitFor(() => expect(sentBodies(calls, "POST /api/tasks/submit")).toHaveLength(1));
+  });
+
+  it("offers an image provider its ratios and sizes, without a duration or the video switches", async () => {
+    const calls = stubServer({
+      "GET /api/providers/config": () =>
+        json({
+          providers: {
+            sora2m: { enabled: true, type: "video", models: [{ name: "sora-2" }], durations: [10, 15], aspectRatios: ["16:9", "9:16"] },
+            geminiimg: {
+              enabled: true,
+              type: "image",
+              displayName: "Gemini 图片",
+              models: [{ name: "gemini-3-pro-image-preview", displayName: "Gemini 3 Pro" }],
+              aspectRatios: ["1:1", "3:4", "4:3", "9:16", "16:9"],
+              sizes: ["1K", "2K", "4K"],
+            },
+          },
+        }),
+      "POST /api/tasks/submit": () => json({ success: true, taskId: "0123456789abcdef" }),
+    });
+    renderForm();
+    await initialised();
+    fireEvent.change(screen.getByLabelText("选择渠道"), { target: { value: "sora2m" } });
+    expect(screen.getByText("添加水印")).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("选择渠道"), { target: { value: "geminiimg" } });
+
+    const options = (label: string) =>
+      [...(screen.getByLabelText(label) as HTMLSelectElement).options].map((o) => o.value);
+    expect(options("画面比例")).toEqual(["1:1", "3:4", "4:3", "9:16", "16:9"]);
+    expect(options("图片尺寸")).toEqual(["1K", "2K", "4K"]);
+    expect(screen.queryByText(/视频时长/)).toBeNull();
+    expect(screen.queryByText("添加水印")).toBeNull();
+    expect(screen.queryByText("生成缩略图")).toBeNull();
+    expect(screen.queryByRole("button", { name: "高级选项" })).toBeNull();
+
+    fireEvent.change(screen.getByLabelText("画面比例"), { target: { value: "4:3" } });
+    fireEvent.change(screen.getByLabelText("图片尺寸"), { target: { value: "2K" } });
+    fireEvent.change(prompt(), { target: { value: "a lantern" } });
+    fireEvent.click(screen.getByRole("button", { name: /提交任务/ }));
+    await waitFor(() => expect(sentBodies(calls, "POST /api/tasks/submit")).toHaveLength(1));
+    const [body] = sentBodies(calls, "POST /api/tasks/submit");
+    expect(body).toMatchObject({ provider: "geminiimg", aspectRatio: "4:3", imageSize: "2K" });
+    for (const member of ["duration", "watermark", "thumbnail", "private"]) expect(body).not.toHaveProperty(member);
+  });
 });

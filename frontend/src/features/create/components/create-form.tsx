@@ -43,7 +43,17 @@ export function CreateForm() {
   };
 
   return (
-    <form onSubmit={onSubmit} noValidate className="space-y-6" data-initialised={f.initialised}>
+    <form
+      onSubmit={onSubmit}
+      onKeyDown={(e) => {
+        if (e.key !== "Enter" || !(e.ctrlKey || e.metaKey)) return;
+        e.preventDefault();
+        e.currentTarget.requestSubmit();
+      }}
+      noValidate
+      className="space-y-6"
+      data-initialised={f.initialised}
+    >
       <PromptCard value={f.form.prompt} error={rule} onChange={(v) => f.setField("prompt", v)} />
       <Card>
         <CardHeader>
@@ -60,7 +70,8 @@ export function CreateForm() {
             onAdd={f.addImages}
             onRemove={f.removeImage}
           />
-          {maxImages !== undefined && maxImages < 5 && (
+          {/* Only a positive limit is one: without it (0 or absent) the uploader takes five. */}
+          {maxImages !== undefined && maxImages > 0 && maxImages < 5 && (
             <p className="text-xs text-gold-400">{t.create.maxImagesHint(maxImages)}</p>
           )}
         </CardContent>

@@ -49,6 +49,9 @@ export function FormFooter({ busy, count, onCount, onReset }: FormFooterProps) {
         </div>
       </div>
       {count > 1 && <p className="text-sm text-gold-400">{t.create.batchLine(count)}</p>}
+      <p className="hidden text-xs text-muted-foreground sm:block">
+        <kbd className="font-sans">{t.create.submitShortcut}</kbd>
+      </p>
     </div>
   );
 }

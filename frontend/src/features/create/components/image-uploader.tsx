@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useState } from "react";
+import { lazy, Suspense, useEffect, useRef, useState } from "react";
 import { t } from "@/i18n";
 import type { RefImage } from "../lib/form";
 import { useImageUpload } from "../hooks/use-image-upload";
@@ -27,6 +27,8 @@ function pastedImages(e: ClipboardEvent): File[] {
 
 export function ImageUploader({ images, limit, disabled, onAdd, onRemove }: ImageUploaderProps) {
   const [preview, setPreview] = useState<string | null>(null);
+  // The preview leaves the page as soon as it closes, so it cannot hand the focus back itself.
+  const opener = useRef<HTMLElement | null>(null);
   const { addFiles, progress, uploading } = useImageUpload({
     held: images.length,
     limit,
@@ -59,7 +61,10 @@ export function ImageUploader({ images, limit, disabled, onAdd, onRemove }: Imag
               position={i + 1}
               total={images.length}
               disabled={busy}
-              onOpen={() => setPreview(image.localUrl)}
+              onOpen={() => {
+                opener.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+                setPreview(image.localUrl);
+              }}
               onRemove={() => onRemove(i)}
             />
           ))}
@@ -73,7 +78,13 @@ export function ImageUploader({ images, limit, disabled, onAdd, onRemove }: Imag
       )}
       {preview !== null && (
         <Suspense fallback={null}>
-          <ImagePreviewDialog url={preview} onClose={() => setPreview(null)} />
+          <ImagePreviewDialog
+            url={preview}
+            onClose={() => {
+              setPreview(null);
+              requestAnimationFrame(() => opener.current?.focus());
+            }}
+          />
         </Suspense>
       )}
     </div>

@@ -5,7 +5,7 @@ import { Label } from "@/components/ui/label";
 import { NativeSelect } from "@/components/ui/native-select";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
-import type { CreateFormValues } from "../lib/form";
+import { chosenImageSize, type CreateFormValues } from "../lib/form";
 import type { ProviderOption, ProviderOptions } from "../lib/providers";
 import { NO_STYLE, STYLE_OPTIONS } from "../lib/styles";
 import { AdvancedOptions } from "./advanced-options";
@@ -20,15 +20,28 @@ interface ParamsCardProps {
   setProvider: (name: string) => void;
 }
 
-const RATIOS = [
+const VIDEO_RATIOS = [
   { value: "16:9", get label() { return t.create.ratios.landscape; } },
   { value: "9:16", get label() { return t.create.ratios.portrait; } },
 ];
 
+/** The ratios offered: a video channel always offers the two, an image provider its own list. */
+function ratioOptions(entry: ProviderOption | undefined) {
+  if (!entry?.isImage || entry.aspectRatios.length === 0) return VIDEO_RATIOS;
+  const labels: Record<string, string> = t.create.imageRatios;
+  return entry.aspectRatios.map((value) => ({ value, label: labels[value] ?? value }));
+}
+
 export function ParamsCard({ options, entry, form, setField, setProvider }: ParamsCardProps) {
-  const ids = { provider: useId(), model: useId(), ratio: useId(), style: useId() };
+  const ids = { provider: useId(), model: useId(), ratio: useId(), style: useId(), size: useId() };
   const listed = options.some((p) => p.name === form.provider);
-  const ratio = RATIOS.some((r) => r.value === form.aspectRatio) ? form.aspectRatio : "9:16";
+  const ratios = ratioOptions(entry);
+  const ratio = ratios.some((r) => r.value === form.aspectRatio)
+    ? form.aspectRatio
+    : entry?.isImage
+      ? ratios[0]!.value
+      : "9:16";
+  const sizes = entry?.isImage ? (entry.sizes ?? []) : [];
   const style = form.style === "" ? NO_STYLE : form.style;
   const showSwitches = !!entry && (entry.supportsWatermark || entry.supportsThumbnail);
   const showAdvanced = !!entry && (entry.supportsPrivate || entry.supportsStoryboard || entry.supportsActorVideo);
@@ -84,7 +97,27 @@ export function ParamsCard({ options, entry, form, setField, setProvider }: Para
         </div>
 
         <div className={cn("grid gap-4", entry?.supportsStyle ? "sm:grid-cols-3" : "sm:grid-cols-2")}>
-          <DurationField entry={entry} value={form.duration} onChange={(v) => setField("duration", v)} />
+          {entry?.isImage ? (
+            sizes.length > 0 && (
+              <div className="space-y-2">
+                <Label htmlFor={ids.size}>{t.create.imageSize}</Label>
+                <NativeSelect
+                  id={ids.size}
+                  name="imageSize"
+                  value={chosenImageSize(form, entry) ?? ""}
+                  onChange={(e) => setField("imageSize", e.target.value)}
+                >
+                  {sizes.map((size) => (
+                    <option key={size} value={size}>
+                      {size}
+                    </option>
+                  ))}
+                </NativeSelect>
+              </div>
+            )
+          ) : (
+            <DurationField entry={entry} value={form.duration} onChange={(v) => setField("duration", v)} />
+          )}
           <div className="space-y-2">
             <Label htmlFor={ids.ratio}>{t.create.ratio}</Label>
             <NativeSelect
@@ -93,7 +126,7 @@ export function ParamsCard({ options, entry, form, setField, setProvider }: Para
               value={ratio}
               onChange={(e) => setField("aspectRatio", e.target.value)}
             >
-              {RATIOS.map((r) => (
+              {ratios.map((r) => (
                 <option key={r.value} value={r.value}>
                   {r.label}
                 </option>

@@ -21,11 +21,6 @@ export function PromptCard({ value, error, onChange }: PromptCardProps) {
   const length = promptLength(value);
   return (
     <div className="group/prompt relative rounded-2xl">
-      {/* A gold border that runs round the card while the prompt has focus. */}
-      <div
-        aria-hidden
-        className="pointer-events-none absolute -inset-px rounded-2xl bg-[linear-gradient(90deg,var(--gold-300),var(--gold-500),transparent,var(--gold-400),var(--gold-300))] bg-[length:200%_100%] p-px opacity-0 transition-opacity duration-300 [mask-composite:exclude] [mask:linear-gradient(#000_0_0)_content-box,linear-gradient(#000_0_0)] group-focus-within/prompt:animate-shimmer group-focus-within/prompt:opacity-100"
-      />
       <Card>
         <CardHeader>
           <CardTitle className="flex items-center gap-2">
@@ -65,6 +60,15 @@ export function PromptCard({ value, error, onChange }: PromptCardProps) {
           </div>
         </CardContent>
       </Card>
+      {/* A gold border that runs round the card while the prompt has focus: a strip of two equal
+          halves slides through the ring, so its end looks like its start. */}
+      <div
+        aria-hidden
+        data-testid="prompt-glow"
+        className="focus-ring z-10 rounded-2xl opacity-0 transition-opacity duration-300 group-focus-within/prompt:opacity-100"
+      >
+        <div className="absolute inset-y-0 left-0 w-[200%] bg-[linear-gradient(90deg,var(--gold-300),var(--gold-500)_12.5%,transparent_25%,var(--gold-400)_37.5%,var(--gold-300)_50%,var(--gold-500)_62.5%,transparent_75%,var(--gold-400)_87.5%,var(--gold-300))] group-focus-within/prompt:animate-shimmer" />
+      </div>
     </div>
   );
 }

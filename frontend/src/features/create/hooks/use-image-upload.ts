@@ -44,7 +44,11 @@ export function useImageUpload(options: UploadOptions) {
         setProgress(Math.round(((i + 1) / taken.files.length) * 100));
       }
       onUploaded(uploaded);
-      toast.success(t.create.uploader.uploaded(uploaded.length));
+      // Files beyond the channel's limit are not silently lost: the toast says how many stayed out.
+      toast.success(
+        t.create.uploader.uploaded(uploaded.length),
+        taken.left > 0 ? { description: t.create.uploader.partlyTaken(limit, taken.left) } : undefined,
+      );
     } catch (err) {
       toast.error((err instanceof Error && err.message) || t.create.uploader.failed);
     } finally {

@@ -26,7 +26,8 @@ describe("the create-task request", () => {
     ],
     ["sora2z", { duration: 15, watermark: true, private: true }],
     ["veo3m", { duration: 8, actorVideoUrl: "https://a/v.mp4", actorVideoTimestamp: "5.0" }],
-    ["geminiimg", { duration: 15 }],
+    // A still image: no length, the provider's first size.
+    ["geminiimg", { imageSize: "1K" }],
   ])("for built-in %s carries only what the entry offers", (name, expected) => {
     const entry = findProvider(BUILTIN_PROVIDERS, name)!;
     const req = buildRequest({ ...form, provider: name, model: "m" }, images, ["https://h/a.png"], entry);
@@ -39,6 +40,22 @@ describe("the create-task request", () => {
     expect(req).toMatchObject({ watermark: true, thumbnail: true, private: true });
     expect(req).not.toHaveProperty("style");
     expect(req).not.toHaveProperty("storyboard");
+  });
+
+  it("an image provider from the server catalogue gets the chosen size and none of the video switches", () => {
+    const [entry] = optionsFromCatalogue({
+      geminiimg: { enabled: true, type: "image", models: [], aspectRatios: ["1:1", "4:3"], sizes: ["1K", "2K", "4K"] },
+    });
+    const req = buildRequest({ ...form, provider: "geminiimg", aspectRatio: "4:3", imageSize: "4K" }, [], [], entry);
+    expect(req).toEqual({
+      provider: "geminiimg",
+      model: form.model,
+      prompt: "p",
+      aspectRatio: "4:3",
+      imageSize: "4K",
+      imageUrls: [],
+      localImageUrls: [],
+    });
   });
 
   it.each([[""], ["none"]])("leaves out the style %j", (style) => {

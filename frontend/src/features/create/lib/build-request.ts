@@ -1,5 +1,5 @@
 import type { CreateTaskRequest } from "@/lib/types";
-import type { CreateFormValues, RefImage } from "./form";
+import { chosenImageSize, type CreateFormValues, type RefImage } from "./form";
 import type { ProviderOption } from "./providers";
 import { NO_STYLE } from "./styles";
 
@@ -23,6 +23,12 @@ export function buildRequest(
     localImageUrls: images.map((img) => img.localUrl),
   };
   if (!entry) return req;
+  if (entry.isImage) {
+    // A still image has no length; it has a size.
+    delete req.duration;
+    const size = chosenImageSize(form, entry);
+    if (size) req.imageSize = size;
+  }
   if (entry.supportsStyle && form.style !== "" && form.style !== NO_STYLE) req.style = form.style;
   if (entry.supportsWatermark) req.watermark = form.watermark;
   if (entry.supportsThumbnail) req.thumbnail = form.thumbnail;

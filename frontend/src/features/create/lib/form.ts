@@ -19,6 +19,8 @@ export interface CreateFormValues {
   style: string;
   actorVideoUrl: string;
   actorVideoTimestamp: string;
+  /** An image provider's size ("1K", "2K", "4K"); empty means its first. */
+  imageSize: string;
 }
 
 /** A reference image: where the page loads it from, and its copy on the image host ("" when none). */
@@ -41,6 +43,7 @@ export const EMPTY_FORM: CreateFormValues = {
   style: "",
   actorVideoUrl: "",
   actorVideoTimestamp: "",
+  imageSize: "",
 };
 
 /** The prompt's rule message, or undefined when the prompt is fine. Length counts characters, not UTF-16 units. */
@@ -69,8 +72,25 @@ export function clearUnsupported(form: CreateFormValues, entry: ProviderOption):
 
 /** The form after choosing another provider in the select. */
 export function withProvider(form: CreateFormValues, entry: ProviderOption): CreateFormValues {
+  // A ratio the new provider does not take (an image's 1:1 on a video channel) would be refused
+  // at submission while the select showed another one.
+  const ratios = entry.aspectRatios;
+  const aspectRatio = ratios.length === 0 || ratios.includes(form.aspectRatio) ? form.aspectRatio : ratios[0]!;
   return clearUnsupported(
-    { ...form, provider: entry.name, model: entry.models[0]?.value ?? "", duration: defaultDuration(entry) },
+    {
+      ...form,
+      provider: entry.name,
+      model: entry.models[0]?.value ?? "",
+      duration: defaultDuration(entry),
+      aspectRatio,
+      imageSize: "",
+    },
     entry,
   );
+}
+
+/** The size an image provider is asked for: the chosen one when it offers it, else its first. */
+export function chosenImageSize(form: CreateFormValues, entry: ProviderOption): string | undefined {
+  const sizes = entry.sizes ?? [];
+  return sizes.includes(form.imageSize) ? form.imageSize : sizes[0];
 }

@@ -10,6 +10,7 @@ import {
   optionsFromCatalogue,
   providerOptions,
 } from "./providers";
+import { chosenImageSize, EMPTY_FORM, withProvider } from "./form";
 
 const catalogue = {
   veo3m: {
@@ -23,13 +24,14 @@ const catalogue = {
   },
   off: { enabled: false, displayName: "Off" },
   custom: { enabled: true, displayName: "Custom", models: [], durationRange: { min: 3, max: 9, default: 4 } },
+  geminiimg: { enabled: true, type: "image", models: [], sizes: ["1K"] },
 };
 
 describe("options from the server catalogue", () => {
   const options = optionsFromCatalogue(catalogue);
 
   it("keeps the answer's key order and leaves disabled entries out", () => {
-    expect(options.map((o) => o.name)).toEqual(["veo3m", "custom"]);
+    expect(options.map((o) => o.name)).toEqual(["veo3m", "custom", "geminiimg"]);
   });
 
   it("maps models and features, offers watermark, thumbnail and private always, keeps absent members absent", () => {
@@ -48,6 +50,11 @@ describe("options from the server catalogue", () => {
     expect(options[1]!.maxImages).toBeUndefined();
     expect(options[1]!.fixedDuration).toBeUndefined();
     expect(options[1]!.durationRange).toEqual({ min: 3, max: 9, default: 4 });
+  });
+
+  it("offers an image provider none of the video switches", () => {
+    expect(options[2]).toMatchObject({ isImage: true, supportsWatermark: false, supportsThumbnail: false, supportsPrivate: false });
+    expect(options[0]!.isImage).toBe(false);
   });
 
   it("falls back to the built-in list only when no catalogue is loaded", () => {
@@ -107,5 +114,25 @@ describe("image limit", () => {
     [undefined, 5],
   ])("maxImages %s takes %d", (maxImages, expected) => {
     expect(imageLimit({ ...BUILTIN_PROVIDERS[0]!, maxImages })).toBe(expected);
+  });
+});
+
+describe("changing the provider", () => {
+  const gemini = findProvider(BUILTIN_PROVIDERS, "geminiimg")!;
+  const sora = findProvider(BUILTIN_PROVIDERS, "sora2m")!;
+
+  it.each([
+    ["an image's 1:1 onto a video channel", { aspectRatio: "1:1" }, sora, "16:9"],
+    ["a video's 9:16 onto an image provider", { aspectRatio: "9:16" }, gemini, "9:16"],
+    ["a ratio the image provider lacks", { aspectRatio: "21:9" }, gemini, "1:1"],
+  ])("moves %s to a ratio it takes", (_case, values, entry, ratio) => {
+    const form = withProvider({ ...EMPTY_FORM, ...values, imageSize: "4K" }, entry);
+    expect(form.aspectRatio).toBe(ratio);
+    expect(form.imageSize).toBe("");
+  });
+
+  it("an image provider offers the size chosen, else its first", () => {
+    expect(chosenImageSize({ ...EMPTY_FORM, imageSize: "2K" }, gemini)).toBe("2K");
+    expect(chosenImageSize({ ...EMPTY_FORM, imageSize: "8K" }, gemini)).toBe("1K");
   });
 });

@@ -28,6 +28,8 @@ export interface ProviderOption {
   supportsActorVideo: boolean;
   maxImages?: number;
   sizes?: string[];
+  /** A still-image provider: ratios and sizes, no duration and none of the video switches. */
+  isImage: boolean;
 }
 
 export type ProviderOptions = ProviderOption[];
@@ -52,6 +54,7 @@ export const BUILTIN_PROVIDERS: ProviderOptions = [
     supportsStoryboard: true,
     supportsActorVideo: false,
     maxImages: 5,
+    isImage: false,
   },
   {
     name: "sora2z",
@@ -70,6 +73,7 @@ export const BUILTIN_PROVIDERS: ProviderOptions = [
     supportsStoryboard: false,
     supportsActorVideo: false,
     maxImages: 1,
+    isImage: false,
   },
   {
     name: "veo3m",
@@ -88,6 +92,7 @@ export const BUILTIN_PROVIDERS: ProviderOptions = [
     supportsStoryboard: false,
     supportsActorVideo: true,
     maxImages: 1,
+    isImage: false,
   },
   {
     name: "geminiimg",
@@ -103,6 +108,7 @@ export const BUILTIN_PROVIDERS: ProviderOptions = [
     supportsActorVideo: false,
     maxImages: 0,
     sizes: ["1K", "2K", "4K"],
+    isImage: true,
   },
 ];
 
@@ -126,6 +132,9 @@ function range(v: unknown): DurationRange | undefined {
 function fromCatalogueEntry(name: string, entry: ProviderConfig): ProviderOption {
   const features = isObject(entry.features) ? entry.features : {};
   const models = Array.isArray(entry.models) ? entry.models.filter(isObject) : [];
+  // The catalogue offers the video switches for every entry; an image has neither a watermark
+  // switch, a cover picture nor a private mode.
+  const isImage = entry.type === "image";
   return {
     name,
     displayName: str(entry.displayName) || name,
@@ -135,13 +144,14 @@ function fromCatalogueEntry(name: string, entry: ProviderConfig): ProviderOption
     fixedDuration: num(entry.fixedDuration),
     aspectRatios: strs(entry.aspectRatios),
     supportsStyle: features.supportsStyle === true,
-    supportsWatermark: true,
-    supportsThumbnail: true,
-    supportsPrivate: true,
+    supportsWatermark: !isImage,
+    supportsThumbnail: !isImage,
+    supportsPrivate: !isImage,
     supportsStoryboard: features.supportsStoryboard === true,
     supportsActorVideo: features.supportsActorVideo === true,
     maxImages: num(entry.maxImages),
     sizes: Array.isArray(entry.sizes) ? strs(entry.sizes) : undefined,
+    isImage,
   };
 }
 

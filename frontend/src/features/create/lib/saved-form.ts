@@ -44,6 +44,7 @@ function restoreFields(data: Loose): CreateFormValues {
     style: typeof data.style === "string" ? data.style : f.style,
     actorVideoUrl: text(data.actorVideoUrl) ?? f.actorVideoUrl,
     actorVideoTimestamp: text(data.actorVideoTimestamp) ?? f.actorVideoTimestamp,
+    imageSize: text(data.imageSize) ?? f.imageSize,
   };
 }
 

@@ -8,6 +8,7 @@ describe("taking offered images", () => {
     const files = ["a", "b", "c", "d"].map((n) => png(`${n}.png`));
     const result = takeImages(files, 3, 5);
     expect(result.kind === "ok" && result.files.map((f) => f.name)).toEqual(["a.png", "b.png"]);
+    expect(result.kind === "ok" && result.left).toBe(2);
   });
 
   it("refuses when the list is full", () => {

@@ -3,7 +3,8 @@ import { validateImageFile } from "@/lib/api";
 export type TakeResult =
   | { kind: "full" }
   | { kind: "invalid"; message: string }
-  | { kind: "ok"; files: File[] };
+  /** `left`: how many offered files did not fit. */
+  | { kind: "ok"; files: File[]; left: number };
 
 /**
  * Which of the offered files to upload when `held` of `limit` images are already there: as many
@@ -16,5 +17,5 @@ export function takeImages(offered: File[], held: number, limit: number): TakeRe
     const message = validateImageFile(file);
     if (message) return { kind: "invalid", message };
   }
-  return { kind: "ok", files };
+  return { kind: "ok", files, left: offered.length - files.length };
 }

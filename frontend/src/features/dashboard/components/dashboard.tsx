@@ -1,12 +1,13 @@
 import { PageHeading } from "@/components/layout/page-heading";
 import { t } from "@/i18n";
-import { selectReady, useAuthStore } from "@/stores/auth";
+import { selectHasKey, selectReady, useAuthStore } from "@/stores/auth";
 import { KeyNotice } from "./key-notice";
 import { Shortcuts } from "./shortcuts";
 import { StatsSection } from "./stats-section";
 
 export function Dashboard() {
   const ready = useAuthStore(selectReady);
+  const hasKey = useAuthStore(selectHasKey);
   return (
     <div className="space-y-10">
       <PageHeading first={t.dashboard.headingFirst} gold={t.dashboard.headingGold} className="animate-fade-up">
@@ -14,9 +15,9 @@ export function Dashboard() {
         <span className="font-medium text-gold-400">{t.dashboard.subGold}</span>
         {t.dashboard.subAfter}
       </PageHeading>
-      {!ready && <KeyNotice />}
+      {!hasKey && <KeyNotice />}
       <Shortcuts ready={ready} />
-      <StatsSection ready={ready} />
+      <StatsSection ready={ready} hasKey={hasKey} />
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { zodResolver } from "@hookform/resolvers/zod";
-import { FolderOpen, KeyRound, Link2, Server, Sparkles, TriangleAlert } from "lucide-react";
+import { FlaskConical, FolderOpen, KeyRound, Link2, Server, Sparkles, TriangleAlert } from "lucide-react";
 import { useCallback, useRef } from "react";
 import { useForm, type Resolver } from "react-hook-form";
 import { toast } from "sonner";
@@ -49,6 +49,8 @@ export function SettingsForm({ settings }: { settings: Settings }) {
 
   const portChanged = isDirty && watch("serverPort").trim() !== String(stored.current.serverPort ?? "");
   const configured = !!settings.mKey || !!settings.zKey;
+  // A demo run works without keys: that is no fault to flag.
+  const demo = settings.demo === true;
   const providers = watch("providers");
 
   return (
@@ -65,11 +67,23 @@ export function SettingsForm({ settings }: { settings: Settings }) {
             title={tx.keys.title}
             description={tx.keys.description}
             aside={
-              <Badge tone={configured ? "green" : "yellow"}>
-                {configured ? tx.keys.configured : tx.keys.notConfigured}
-              </Badge>
+              demo ? (
+                <Badge tone="purple" data-testid="keys-demo">
+                  <FlaskConical />
+                  {tx.keys.demo}
+                </Badge>
+              ) : (
+                <Badge tone={configured ? "green" : "yellow"}>
+                  {configured ? tx.keys.configured : tx.keys.notConfigured}
+                </Badge>
+              )
             }
           >
+            {demo && (
+              <p className="rounded-lg border border-purple-500/30 bg-purple-500/10 px-3 py-2 text-xs leading-relaxed text-purple-700 dark:text-purple-300">
+                {tx.keys.demoText}
+              </p>
+            )}
             <SecretField
               label={tx.keys.mKey}
               placeholder={tx.keys.unset}

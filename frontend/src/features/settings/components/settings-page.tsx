@@ -6,6 +6,7 @@ import { Skeleton } from "@/components/ui/skeleton";
 import { NotificationsCard } from "@/features/notifications";
 import { t } from "@/i18n";
 import { useSettings } from "../api/use-settings";
+import { AccessKeyCard } from "./access-key-card";
 import { SettingsForm } from "./settings-form";
 
 function Loading() {
@@ -45,6 +46,7 @@ export function SettingsPage() {
       <PageHeading first={t.settings.headingFirst} gold={t.settings.headingGold} className="animate-fade-up">
         {t.settings.sub}
       </PageHeading>
+      <AccessKeyCard />
       {query.data ? (
         <SettingsForm settings={query.data} />
       ) : query.isError ? (

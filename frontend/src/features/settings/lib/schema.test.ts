@@ -24,6 +24,8 @@ function errorsFor(change: Partial<SettingsFormValues>): Record<string, string> 
   return Object.fromEntries(result.error.issues.map((i) => [i.path.join("."), i.message]));
 }
 
+const INTERVAL = "轮询间隔须为 1 到 3600 之间的整数：更长会让任务长时间无人跟进，网关的视频链接也可能先过期";
+
 describe("settings rules", () => {
   it.each<[string, Partial<SettingsFormValues>, Record<string, string>]>([
     ["the values as loaded", {}, {}],
@@ -34,13 +36,11 @@ describe("settings rules", () => {
     ["port empty", { serverPort: "" }, { serverPort: "端口须为 1 到 65535 之间的整数" }],
     ["port with a fraction", { serverPort: "80.5" }, { serverPort: "端口须为 1 到 65535 之间的整数" }],
     ["port negative", { serverPort: "-80" }, { serverPort: "端口须为 1 到 65535 之间的整数" }],
-    ["interval 0", { pollIntervalSec: "0" }, { pollIntervalSec: "轮询间隔须为不小于 1 的整数" }],
-    ["interval as text", { pollIntervalSec: "abc" }, { pollIntervalSec: "轮询间隔须为不小于 1 的整数" }],
-    [
-      "interval past the integer range",
-      { pollIntervalSec: "2147483648" },
-      { pollIntervalSec: "轮询间隔须为不小于 1 的整数" },
-    ],
+    ["interval 1 and 3600", { pollIntervalSec: "3600" }, {}],
+    ["interval 0", { pollIntervalSec: "0" }, { pollIntervalSec: INTERVAL }],
+    ["interval 3601", { pollIntervalSec: "3601" }, { pollIntervalSec: INTERVAL }],
+    ["interval as text", { pollIntervalSec: "abc" }, { pollIntervalSec: INTERVAL }],
+    ["interval past the integer range", { pollIntervalSec: "2147483648" }, { pollIntervalSec: INTERVAL }],
     ["relative and Windows folders", { videoDir: "./clips", thumbDir: "thumbs", imageDir: "D:\\images" }, {}],
     ["an empty folder", { thumbDir: "" }, { thumbDir: "目录不能为空" }],
     ["a blank folder", { imageDir: "   " }, { imageDir: "目录不能为空" }],

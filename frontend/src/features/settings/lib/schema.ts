@@ -2,7 +2,9 @@ import * as z from "zod/v4/mini";
 import { t } from "@/i18n";
 import { type SecretField, type SettingsFormValues } from "./form-values";
 
-const INT_MAX = 2147483647;
+// The program refuses longer intervals: tasks would go unwatched for hours and the gateway's
+// links could expire before the next look.
+const MAX_POLL_INTERVAL_SEC = 3600;
 
 /**
  * True when `value` reads as a masked key: "****", or "****" as its 5th to 8th characters. The
@@ -48,7 +50,7 @@ export function settingsSchema(stored: Pick<SettingsFormValues, SecretField>) {
     thumbDir: folder,
     imageDir: folder,
     serverPort: z.string().check(z.refine(wholeNumber(1, 65535), e.port)),
-    pollIntervalSec: z.string().check(z.refine(wholeNumber(1, INT_MAX), e.interval)),
+    pollIntervalSec: z.string().check(z.refine(wholeNumber(1, MAX_POLL_INTERVAL_SEC), e.interval)),
     linkUrl: z.string(),
     linkText: z.string(),
     qrcodeUrl: z.string(),
