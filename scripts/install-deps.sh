@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs; quiet when all are present. The pages need
-# Node 20 or later with npm: Debian's nodejs is installed only when it is absent and the archive
-# offers 20 or later; otherwise the script stops and says what is missing.
+# Installs the Debian packages of the named sets; quiet when all are present.
+#   build    what building reelvane-server needs
+#   desktop  the window's libraries (GTK 3, WebKitGTK 4.1), to build reelvane
+#   test     the tests' tools: GoogleTest, clang for fuzzing, Chromium and fonts for the browser
+#            tests, Xvfb for the window test, the validators of the package's files
+#   package  the tools that make the Debian package and its icons
+# Without arguments it installs every set. The pages need Node 20 or later with npm: Debian's nodejs
+# is installed only when it is absent and the archive offers 20 or later; otherwise the script
+# stops and says what is missing.
 set -euo pipefail
 
-packages=(
-    g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
-    libboost1.81-dev libboost-url1.81-dev libboost-json1.81-dev
-    libcurl4-openssl-dev libsqlite3-dev sqlite3 libyaml-cpp-dev libpcre2-dev libssl-dev libfmt-dev
-    libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth dbus-daemon
-    libgtest-dev libgmock-dev libbenchmark-dev
-    curl procps ccache
-    chromium brotli fonts-noto-cjk fonts-noto-color-emoji
+declare -A sets=(
+    [build]="g++ cmake ninja-build pkg-config
+             libboost1.81-dev libboost-url1.81-dev libboost-json1.81-dev
+             libcurl4-openssl-dev libsqlite3-dev libyaml-cpp-dev libpcre2-dev libssl-dev libfmt-dev
+             libglib2.0-dev brotli ccache"
+    [desktop]="libgtk-3-dev libwebkit2gtk-4.1-dev"
+    [test]="clang libclang-rt-14-dev sqlite3 xvfb xauth dbus-daemon
+            libgtest-dev libgmock-dev libbenchmark-dev curl procps
+            chromium fonts-noto-cjk fonts-noto-color-emoji
+            desktop-file-utils appstream librsvg2-bin dpkg-dev"
+    [package]="librsvg2-bin dpkg-dev file"
 )
+wanted=("$@")
+[[ ${#wanted[@]} -gt 0 ]] || wanted=(build desktop test package)
+packages=()
+for set in "${wanted[@]}"; do
+    if [[ -z "${sets[$set]+x}" ]]; then
+        echo "install-deps.sh: unknown set '$set' (build, desktop, test, package)" >&2
+        exit 2
+    fi
+    # shellcheck disable=SC2206 # the sets are plain word lists
+    packages+=(${sets[$set]})
+done
 min_node=20
 
 sudo=""

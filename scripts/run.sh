@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and runs it with ./run as its program folder (settings, database, log and
 # data folders all live there): the desktop program `reelvane` when a display is available, else
-# `reelvane-server` with the address to open in a browser. Only the executable that runs is built.
+# `reelvane-server` with the address to open in a browser. Only the executable that runs is built,
+# in build-run/, and only what building it needs is installed (the tests' tools come with
+# scripts/test.sh; a server without display needs no GTK or WebKitGTK either).
 # When run/config.yaml holds no gateway key (no file yet, or both keys empty) the program starts in
 # demo mode (--demo), against the mock gateway built into it. Ctrl+C stops it.
 set -euo pipefail
@@ -15,15 +17,16 @@ setting() {
 }
 
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-    program=reelvane
+    program=reelvane sets=(build desktop) desktop=ON
 else
-    program=reelvane-server
+    program=reelvane-server sets=(build) desktop=OFF
 fi
 
-"$root/scripts/install-deps.sh"
-REELVANE_BUILD_TARGETS=$program "$root/scripts/build.sh" build-release Release
+"$root/scripts/install-deps.sh" "${sets[@]}"
+REELVANE_BUILD_TARGETS=$program "$root/scripts/build.sh" build-run Release \
+    -DBUILD_TESTING=OFF -DREELVANE_DESKTOP=$desktop
 mkdir -p "$root/run"
-cp "$root/build-release/$program" "$root/run/$program"
+cp "$root/build-run/$program" "$root/run/$program"
 
 port=$(setting server_port)
 args=()

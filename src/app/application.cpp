@@ -29,7 +29,8 @@ void Application::Start(const StartOptions& options) {
     if (auto st = log::init(config::LogPath()); !st)
         fatalError("日志错误", st.error().text);
     log::info("启动 Reelvane");
-    log::info("程序目录", {{"path", config::GetExeDir()}});
+    log::info("程序目录", {{"path", config::GetExeDir()},
+                           {"source", config::describe(config::programFolderSource())}});
 
     auto loaded = config::Load();
     if (!loaded)

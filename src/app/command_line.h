@@ -12,6 +12,8 @@ namespace reelvane::app {
 struct RunOptions {
     // Runs against the bundled stand-in gateway instead of the configured ones.
     bool demo = false;
+    // The program folder chosen with --folder; empty for the usual one.
+    std::string folder;
 };
 
 // The arguments after the program's name. An unknown one is an error naming it.

@@ -12,6 +12,12 @@ int main(int argc, char** argv) {
     const auto options = reelvane::entry::readCommandLine("reelvane", argc, argv);
     if (!options)
         return 2;
+    if (!reelvane::entry::settleProgramFolder("reelvane", *options))
+        return 1;
+    // The window's class names the program whatever the executable is called, so the menu entry
+    // (StartupWMClass) finds its window.
+    g_set_prgname("reelvane");
+    gdk_set_program_class("reelvane");
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fputs("reelvane: 没有可用的图形显示（未设置 DISPLAY 或 WAYLAND_DISPLAY，或无法连接），"
                    "无法打开窗口。\n"

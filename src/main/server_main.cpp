@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     const auto options = reelvane::entry::readCommandLine("reelvane-server", argc, argv);
     if (!options)
         return 2;
+    if (!reelvane::entry::settleProgramFolder("reelvane-server", *options))
+        return 1;
 
     // Blocked before any thread exists, so every thread inherits the mask and only sigwait sees
     // them.

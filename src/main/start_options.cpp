@@ -1,5 +1,6 @@
 #include "main/start_options.h"
 
+#include "config/paths.h"
 #include "mock-gateway/mock_gateway.h"
 
 #include <fmt/format.h>
@@ -33,6 +34,15 @@ std::optional<app::RunOptions> readCommandLine(std::string_view program, int arg
         return std::nullopt;
     }
     return *options;
+}
+
+bool settleProgramFolder(std::string_view program, const app::RunOptions& options) {
+    auto folder = config::useProgramFolder(options.folder);
+    if (!folder) {
+        fmt::print(stderr, "{}: 无法使用程序目录: {}\n", program, folder.error().text);
+        return false;
+    }
+    return true;
 }
 
 app::StartOptions startOptionsFor(const app::RunOptions& options) {

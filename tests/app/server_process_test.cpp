@@ -202,3 +202,46 @@ TEST(ServerProcess, SecondCopyInTheSameFolderIsRefused) {
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(20s), 0);
 }
+
+TEST(ServerProcess, FolderArgumentChoosesWhereEverythingLives) {
+    TempDir dir;
+    const auto exe = installCopy(REELVANE_SERVER_BINARY, dir.path());
+    const auto folder = dir / "elsewhere";
+    fs::create_directories(folder);
+    writeFile(folder / "config.yaml", "server_port: 0\n");
+    for (const auto& args : {std::vector<std::string>{"--folder", folder.string()},
+                             std::vector<std::string>{"--folder=" + folder.string()}}) {
+        const auto log = folder / "reelvane.log";
+        fs::remove(log);
+        ChildProcess proc(exe, dir.path(), -1, args);
+        ASSERT_TRUE(waitFor(
+            [&] { return readFile(log).find("HTTP 服务已启动") != std::string::npos; }, 20s))
+            << readFile(log) << proc.stderrText();
+        // The first lines say which folder is in use and why.
+        const std::string text = readFile(log);
+        const auto firstLines = text.substr(0, text.find('\n', text.find('\n') + 1));
+        EXPECT_NE(firstLines.find("程序目录"), std::string::npos) << text;
+        EXPECT_NE(firstLines.find(folder.string()), std::string::npos) << text;
+        EXPECT_NE(firstLines.find("--folder"), std::string::npos) << text;
+        for (const char* name : {"data.db", "data/videos", "data/images"})
+            EXPECT_TRUE(fs::exists(folder / name)) << name;
+        EXPECT_FALSE(fs::exists(dir / "config.yaml"));
+        proc.signal(SIGTERM);
+        EXPECT_EQ(proc.wait(20s), 0);
+    }
+
+    for (const auto& args : {std::vector<std::string>{"--folder"},
+                             std::vector<std::string>{"--folder="}}) {
+        ChildProcess proc(exe, dir.path(), -1, args);
+        EXPECT_EQ(proc.wait(10s), 2) << args.back();
+        EXPECT_NE(proc.stderrText().find("--folder 需要一个目录"), std::string::npos)
+            << proc.stderrText();
+    }
+
+    // A folder that cannot be made ends the start before anything is written.
+    writeFile(dir / "blocker", "x");
+    ChildProcess blocked(exe, dir.path(), -1, {"--folder", (dir / "blocker" / "sub").string()});
+    EXPECT_EQ(blocked.wait(10s), 1);
+    EXPECT_NE(blocked.stderrText().find("无法使用程序目录"), std::string::npos)
+        << blocked.stderrText();
+}

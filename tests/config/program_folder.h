@@ -47,6 +47,6 @@ protected:
 
 private:
     std::string savedExeDir_;
-    std::pair<const char*, std::optional<std::string>> savedEnv_[3] = {
-        {"APPDATA", {}}, {"XDG_CONFIG_HOME", {}}, {"HOME", {}}};
+    std::pair<const char*, std::optional<std::string>> savedEnv_[4] = {
+        {"APPDATA", {}}, {"XDG_CONFIG_HOME", {}}, {"HOME", {}}, {"XDG_DATA_HOME", {}}};
 };

@@ -1,0 +1,555 @@
+#include "cli/commands.h"
+
+#include "cli/batch_csv.h"
+#include "cli/table.h"
+#include "config/file_ops.h"
+#include "model/status.h"
+
+#include <boost/json.hpp>
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <span>
+#include <thread>
+#include <unistd.h>
+
+namespace reelvane::cli {
+
+namespace {
+
+namespace json = boost::json;
+using model::TaskStatus;
+
+// How often a task being waited for is looked at: a read of one row, about nothing to the program.
+constexpr auto kPollEvery = std::chrono::seconds(2);
+
+std::string textOf(const json::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    if (!v || v->is_null())
+        return {};
+    if (v->is_string())
+        return std::string(v->as_string());
+    return json::serialize(*v);
+}
+
+std::string encoded(std::string_view text) {
+    return boost::urls::encode(text, boost::urls::unreserved_chars);
+}
+
+void printJson(const json::value& v) {
+    fmt::print("{}\n", json::serialize(v));
+}
+
+Outcome<int> integerOption(Arguments& args, std::string_view name, int fallback) {
+    auto v = args.value(name);
+    if (!v)
+        return std::unexpected(v.error());
+    if (!*v)
+        return fallback;
+    try {
+        std::size_t used = 0;
+        const int n = std::stoi(**v, &used);
+        if (used == (*v)->size())
+            return n;
+    } catch (const std::exception&) {
+    }
+    return failWith(kUsage, fmt::format("{} 需要一个整数: {}", name, **v));
+}
+
+// The request fields a submission or a batch takes from the command line. `withPrompt`: the
+// prompt is one of them (a batch file brings its own).
+Outcome<json::object> requestFields(Arguments& args, bool withPrompt) {
+    json::object request;
+    const std::pair<std::string_view, std::string_view> texts[] = {
+        {"--provider", "provider"}, {"--model", "model"},           {"--prompt", "prompt"},
+        {"--aspect-ratio", "aspectRatio"}, {"--style", "style"},     {"--image-size", "imageSize"},
+        {"--actor-video-url", "actorVideoUrl"}, {"--actor-video-timestamp", "actorVideoTimestamp"},
+    };
+    for (const auto& [option, field] : texts) {
+        if (!withPrompt && field == "prompt")
+            continue;
+        auto v = args.value(option);
+        if (!v)
+            return std::unexpected(v.error());
+        if (*v)
+            request[field] = **v;
+    }
+    auto duration = integerOption(args, "--duration", 0);
+    if (!duration)
+        return std::unexpected(duration.error());
+    if (*duration != 0)
+        request["duration"] = *duration;
+    auto images = args.values("--image-url");
+    if (!images)
+        return std::unexpected(images.error());
+    if (!images->empty()) {
+        json::array urls;
+        for (auto& url : *images)
+            urls.emplace_back(url);
+        request["imageUrls"] = std::move(urls);
+    }
+    for (std::string_view flag : {"watermark", "thumbnail", "private", "storyboard"}) {
+        if (args.flag(fmt::format("--{}", flag)))
+            request[flag] = true;
+    }
+    if (!request.contains("provider") || !request.contains("model"))
+        return failWith(kUsage, "需要 --provider 和 --model");
+    if (withPrompt && textOf(request, "prompt").empty())
+        return failWith(kUsage, "需要 --prompt");
+    return request;
+}
+
+// One line per submission of an answer ({"results":[{"success","taskId"|"error"|"errors"}]});
+// the ids of the accepted ones.
+std::vector<std::string> acceptedIds(const json::value& answer, bool print) {
+    std::vector<std::string> ids;
+    const auto* results = answer.is_object() ? answer.as_object().if_contains("results") : nullptr;
+    if (!results || !results->is_array())
+        return ids;
+    std::size_t row = 0;
+    for (const auto& r : results->as_array()) {
+        ++row;
+        if (!r.is_object())
+            continue;
+        const auto& o = r.as_object();
+        const auto* ok = o.if_contains("success");
+        if (ok && ok->is_bool() && ok->as_bool()) {
+            ids.push_back(textOf(o, "taskId"));
+            if (print)
+                fmt::print("{}\n", ids.back());
+        } else {
+            std::string error = textOf(o, "error");
+            if (const auto* errors = o.if_contains("errors"); error.empty() && errors &&
+                                                              errors->is_array()) {
+                for (const auto& e : errors->as_array())
+                    error += (error.empty() ? "" : "; ") + std::string(e.is_string() ? e.as_string() : "");
+            }
+            fmt::print(stderr, "第 {} 个任务未提交: {}\n", row, error);
+        }
+    }
+    return ids;
+}
+
+// The status line of a task being waited for.
+std::string progressLine(const json::object& task) {
+    std::string line = fmt::format("{}  {}", textOf(task, "id"), textOf(task, "status"));
+    if (const auto progress = textOf(task, "progress"); !progress.empty() && progress != "0")
+        line += fmt::format("  {}%", progress);
+    if (const auto download = textOf(task, "downloadStatus");
+        textOf(task, "status") == TaskStatus::Completed && !download.empty())
+        line += fmt::format("  下载 {}", download);
+    return line;
+}
+
+bool downloadSettled(const json::object& task) {
+    const auto d = textOf(task, "downloadStatus");
+    return d != "pending" && d != "downloading";
+}
+
+// Follows `ids` until each has ended (and, with `download`, its file has been fetched by the
+// program), with one progress line per change on standard error. kDone when all completed.
+Outcome<ExitCode> waitForTasks(const ApiClient& api, const std::vector<std::string>& ids,
+                               const std::string& downloadDir, bool asJson) {
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    std::map<std::string, std::string> shown;
+    std::map<std::string, json::object> ended;
+    while (ended.size() < ids.size()) {
+        for (const auto& id : ids) {
+            if (ended.contains(id))
+                continue;
+            auto task = api.get("/api/tasks/" + encoded(id));
+            if (!task)
+                return std::unexpected(task.error());
+            const auto& o = task->as_object();
+            const std::string line = progressLine(o);
+            if (shown[id] != line) {
+                // A terminal sees one line rewritten in place; a log file one line per change.
+                if (terminal)
+                    fmt::print(stderr, "\r\033[K{}", line);
+                else
+                    fmt::print(stderr, "{}\n", line);
+                shown[id] = line;
+            }
+            const auto status = textOf(o, "status");
+            if (TaskStatus::isFinal(status) &&
+                (downloadDir.empty() || status != TaskStatus::Completed || downloadSettled(o))) {
+                ended[id] = o;
+                if (terminal)
+                    fmt::print(stderr, "\n");
+            }
+        }
+        if (ended.size() < ids.size())
+            std::this_thread::sleep_for(kPollEvery);
+    }
+
+    ExitCode code = kDone;
+    json::array all;
+    for (const auto& id : ids) {
+        const auto& task = ended[id];
+        const auto status = textOf(task, "status");
+        if (status != TaskStatus::Completed) {
+            code = kFailed;
+            fmt::print(stderr, "{}: {} {}\n", id, status, textOf(task, "errorMessage"));
+        } else if (!downloadDir.empty()) {
+            const auto local = textOf(task, "localVideoPath");
+            if (local.empty() || textOf(task, "downloadStatus") != "completed") {
+                fmt::print(stderr, "{}: 程序没有下载到文件，无法复制\n", id);
+                code = kFailed;
+            } else {
+                const auto name = std::filesystem::path(local).filename().string();
+                const auto target = std::filesystem::path(downloadDir) / name;
+                auto stored = api.download("/videos/" + encoded(name), target);
+                if (!stored)
+                    return std::unexpected(stored.error());
+                if (!asJson)
+                    fmt::print("{}\n", target.string());
+            }
+        }
+        all.emplace_back(task);
+    }
+    if (asJson)
+        printJson(ids.size() == 1 ? all.front() : json::value(all));
+    return code;
+}
+
+Outcome<std::string> downloadFolder(Arguments& args) {
+    auto dir = args.value("--download");
+    if (!dir)
+        return std::unexpected(dir.error());
+    if (!*dir)
+        return std::string();
+    if (auto made = config::mkdirAll(**dir, 0755); !made)
+        return failWith(kUsage, fmt::format("--download: {}", made.error().text));
+    return **dir;
+}
+
+// How new tasks are sent and followed: --queue, --wait, --download (which waits too).
+struct SendOptions {
+    bool queue = false;
+    bool wait = false;
+    std::string downloadDir;
+};
+
+Outcome<SendOptions> sendOptions(Arguments& args) {
+    SendOptions options{.queue = args.flag("--queue"), .wait = args.flag("--wait")};
+    auto dir = downloadFolder(args);
+    if (!dir)
+        return std::unexpected(dir.error());
+    options.downloadDir = std::move(*dir);
+    options.wait = options.wait || !options.downloadDir.empty();
+    return options;
+}
+
+// The query of the options in `params` (option, parameter), each present one URL-encoded.
+Outcome<std::string> queryOf(Arguments& args,
+                             std::span<const std::pair<std::string_view, std::string_view>> params) {
+    std::string query;
+    for (const auto& [option, param] : params) {
+        auto v = args.value(option);
+        if (!v)
+            return std::unexpected(v.error());
+        if (*v)
+            query += fmt::format("{}{}={}", query.empty() ? "?" : "&", param, encoded(**v));
+    }
+    return query;
+}
+
+// Sends the requests as a batch or to the queue, then waits when asked. `requests` is a list.
+Outcome<ExitCode> sendRequests(Context& c, json::array requests, const SendOptions& send) {
+    const std::size_t count = requests.size();
+    auto answer = c.api.post(send.queue ? "/api/queue" : "/api/tasks/batch",
+                             json::value(std::move(requests)));
+    if (!answer)
+        return std::unexpected(answer.error());
+    const auto ids = acceptedIds(*answer, !c.json && !send.wait);
+    if (c.json && !send.wait)
+        printJson(*answer);
+    if (ids.empty())
+        return kFailed;
+    const ExitCode sent = ids.size() == count ? kDone : kFailed;
+    if (!send.wait)
+        return sent;
+    auto waited = waitForTasks(c.api, ids, send.downloadDir, c.json);
+    if (!waited)
+        return waited;
+    return *waited == kDone ? sent : kFailed;
+}
+
+Outcome<ExitCode> submit(Context& c) {
+    auto send = sendOptions(c.args);
+    if (!send)
+        return std::unexpected(send.error());
+    auto request = requestFields(c.args, true);
+    if (!request)
+        return std::unexpected(request.error());
+    if (auto done = c.args.finish(); !done)
+        return std::unexpected(done.error());
+    if (send->queue)
+        return sendRequests(c, json::array{*request}, *send);
+
+    auto answer = c.api.post("/api/tasks/submit", *request);
+    if (!answer)
+        return std::unexpected(answer.error());
+    const auto& o = answer->as_object();
+    const auto* ok = o.if_contains("success");
+    if (!ok || !ok->is_bool() || !ok->as_bool()) {
+        if (c.json)
+            printJson(*answer);
+        return failWith(kFailed, fmt::format("提交失败: {}", textOf(o, "error")));
+    }
+    const auto id = textOf(o, "taskId");
+    if (!send->wait) {
+        if (c.json)
+            printJson(*answer);
+        else
+            fmt::print("{}\n", id);
+        return kDone;
+    }
+    return waitForTasks(c.api, {id}, send->downloadDir, c.json);
+}
+
+Outcome<ExitCode> batch(Context& c) {
+    auto send = sendOptions(c.args);
+    if (!send)
+        return std::unexpected(send.error());
+    auto defaults = requestFields(c.args, false);
+    if (!defaults)
+        return std::unexpected(defaults.error());
+    const auto file = c.args.next();
+    if (!file)
+        return failWith(kUsage, "batch 需要一个 CSV 文件");
+    if (auto done = c.args.finish(); !done)
+        return std::unexpected(done.error());
+    auto text = config::readWholeFile(*file);
+    if (!text)
+        return failWith(kUsage, text.error().error.text);
+    auto records = readBatchCsv(*text);
+    if (!records)
+        return failWith(kUsage, fmt::format("{}: {}", *file, records.error().text));
+
+    json::array requests;
+    for (auto& record : *records) {
+        json::object request = *defaults;
+        request["prompt"] = record["prompt"];
+        if (const auto& d = record["duration"]; !d.empty()) {
+            try {
+                if (const int n = std::stoi(d); n != 0)
+                    request["duration"] = n;
+            } catch (const std::exception&) {
+            }
+        }
+        if (const auto& a = record["aspectRatio"]; !a.empty())
+            request["aspectRatio"] = a;
+        if (const auto& u = record["imageUrl"]; !u.empty())
+            request["imageUrls"] = json::array{json::value(u)};
+        if (const auto& s = record["style"]; !s.empty())
+            request["style"] = s;
+        requests.emplace_back(std::move(request));
+    }
+    return sendRequests(c, std::move(requests), *send);
+}
+
+Outcome<ExitCode> list(Context& c) {
+    const std::pair<std::string_view, std::string_view> filters[] = {
+        {"--status", "status"}, {"--provider", "provider"}, {"--search", "q"},
+        {"--limit", "limit"},   {"--offset", "offset"}};
+    const auto query = queryOf(c.args, filters);
+    if (!query)
+        return std::unexpected(query.error());
+    if (auto done = c.args.finish(); !done)
+        return std::unexpected(done.error());
+    auto answer = c.api.get("/api/tasks" + *query);
+    if (!answer)
+        return std::unexpected(answer.error());
+    if (c.json) {
+        printJson(*answer);
+        return kDone;
+    }
+    Table table({"ID", "状态", "进度", "渠道", "模型", "创建时间", "提示词"});
+    const auto* items = answer->as_object().if_contains("items");
+    if (items && items->is_array()) {
+        for (const auto& item : items->as_array()) {
+            const auto& t = item.as_object();
+            table.add({textOf(t, "id"), textOf(t, "status"), textOf(t, "progress") + "%",
+                       textOf(t, "providerId"), textOf(t, "modelId"), textOf(t, "createdAt"),
+                       textOf(t, "prompt")});
+        }
+    }
+    fmt::print("{}", table.render());
+    fmt::print("共 {} 个任务\n", textOf(answer->as_object(), "total"));
+    return kDone;
+}
+
+Outcome<ExitCode> show(Context& c) {
+    const auto id = c.args.next();
+    if (!id)
+        return failWith(kUsage, "show 需要一个任务 ID");
+    if (auto done = c.args.finish(); !done)
+        return std::unexpected(done.error());
+    auto task = c.api.get("/api/tasks/" + encoded(*id));
+    if (!task)
+        return std::unexpected(task.error());
+    if (c.json) {
+        printJson(*task);
+        return kDone;
+    }
+    Table table({"字段", "值"});
+    for (const auto& [key, value] : task->as_object()) {
+        if (key == "logs" || key == "apiKey" || key == "provider" || key == "model")
+            continue;
+        table.add({std::string(key), value.is_string() ? std::string(value.as_string())
+                                                       : json::serialize(value)});
+    }
+    fmt::print("{}", table.render(100));
+    return kDone;
+}
+
+Outcome<ExitCode> wait(Context& c) {
+    auto dir = downloadFolder(c.args);
+    if (!dir)
+        return std::unexpected(dir.error());
+    const auto ids = c.args.rest();
+    if (ids.empty())
+        return failWith(kUsage, "wait 需要至少一个任务 ID");
+    if (auto done = c.args.finish(); !done)
+        return std::unexpected(done.error());
+    return waitForTasks(c.api, ids, *dir, c.json);
+}
+
+// cancel and retry: a POST to /api/tasks/<id>/<action> for each id.
+Outcome<ExitCode> taskAction(Context& c, std::string_view action) {
+    const auto ids = c.args.rest();
+    if (ids.empty())
+        return failWith(kUsage, fmt::format("{} 需要至少一个任务 ID", action));
+    if (auto done = c.args.finish(); !done)
+        return std::unexpected(done.error());
+    ExitCode code = kDone;
+    for (const auto& id : ids) {
+        auto answer = c.api.post(fmt::format("/api/tasks/{}/{}", encoded(id), action), json::object{});
+        if (!answer) {
+            if (answer.error().code == kUnreachable)
+                return std::unexpected(answer.error());
+            fmt::print(stderr, "{}: {}\n", id, answer.error().error.text);
+            code = kFailed;
+            continue;
+        }
+        if (c.json)
+            printJson(*answer);
+        else
+            fmt::print("{}  {}\n", id, action == "cancel" ? "已取消" : "已重试");
+    }
+    return code;
+}
+
+Outcome<ExitCode> queue(Context& c) {
+    const auto action = c.args.next();
+    if (!action || (*action != "pause" && *action != "resume" && *action != "status"))
+        return failWith(kUsage, "queue 需要 pause、resume 或 status");
+    auto provider = c.args.value("--provider");
+    if (!provider)
+        return std::unexpected(provider.error());
+    if (auto done = c.args.finish(); !done)
+        return std::unexpected(done.error());
+    if (*action != "status") {
+        json::object body;
+        if (*provider)
+            body["provider"] = **provider;
+        auto answer = c.api.post("/api/queue/" + *action, body);
+        if (!answer)
+            return std::unexpected(answer.error());
+    }
+    auto state = c.api.get("/api/queue");
+    if (!state)
+        return std::unexpected(state.error());
+    if (c.json) {
+        printJson(*state);
+        return kDone;
+    }
+    const auto& o = state->as_object();
+    Table table({"暂停", "暂停的渠道", "排队中", "发送中", "预计剩余（秒）"});
+    table.add({textOf(o, "paused"), textOf(o, "pausedProviders"), textOf(o, "queued"),
+               textOf(o, "sending"), textOf(o, "etaSeconds")});
+    fmt::print("{}", table.render());
+    return kDone;
+}
+
+Outcome<ExitCode> exportReport(Context& c) {
+    const std::pair<std::string_view, std::string_view> filters[] = {
+        {"--status", "status"}, {"--search", "q"}, {"--ids", "ids"}};
+    const auto query = queryOf(c.args, filters);
+    if (!query)
+        return std::unexpected(query.error());
+    auto output = c.args.value("--output");
+    if (!output)
+        return std::unexpected(output.error());
+    if (auto done = c.args.finish(); !done)
+        return std::unexpected(done.error());
+    auto csv = c.api.getText("/api/tasks/export.csv" + *query);
+    if (!csv)
+        return std::unexpected(csv.error());
+    if (!*output) {
+        std::fwrite(csv->data(), 1, csv->size(), stdout);
+        return kDone;
+    }
+    std::ofstream file(**output, std::ios::binary | std::ios::trunc);
+    if (!(file << *csv) || !file.flush())
+        return failWith(kFailed, fmt::format("无法写入 {}", **output));
+    fmt::print("{}\n", **output);
+    return kDone;
+}
+
+const std::map<std::string, std::function<Outcome<ExitCode>(Context&)>, std::less<>>& commands() {
+    static const std::map<std::string, std::function<Outcome<ExitCode>(Context&)>, std::less<>> all{
+        {"submit", submit},
+        {"batch", batch},
+        {"list", list},
+        {"show", show},
+        {"wait", wait},
+        {"cancel", [](Context& c) { return taskAction(c, "cancel"); }},
+        {"retry", [](Context& c) { return taskAction(c, "retry"); }},
+        {"queue", queue},
+        {"export", exportReport},
+    };
+    return all;
+}
+
+} // namespace
+
+Outcome<ExitCode> runCommand(const std::string& name, Context& context) {
+    const auto found = commands().find(name);
+    if (found == commands().end())
+        return failWith(kUsage, fmt::format("未知的命令: {}", name));
+    return found->second(context);
+}
+
+std::string usageText() {
+    return R"(用法: reelvane-cli [--url 地址] [--key 密钥] [--json] <命令> [参数]
+
+命令:
+  submit --provider P --model M --prompt 文本 [--duration N] [--aspect-ratio R]
+         [--image-url URL]... [--style S] [--image-size S] [--watermark] [--thumbnail]
+         [--private] [--storyboard] [--queue] [--wait] [--download 目录]
+  batch 文件.csv --provider P --model M [同 submit 的默认字段] [--queue] [--wait] [--download 目录]
+  list [--status S] [--provider P] [--search 文本] [--limit N] [--offset N]
+  show ID
+  wait ID... [--download 目录]
+  cancel ID...
+  retry ID...
+  queue pause|resume [--provider P]
+  queue status
+  export [--status S] [--search 文本] [--ids a,b] [--output 文件]
+
+--url 默认取程序目录中 config.yaml 的 server_port（http://localhost:8080）；
+访问密钥取自 --key 或环境变量 REELVANE_KEY。
+退出码: 0 完成，1 任务失败或请求被拒绝，2 用法错误，3 无法连接程序。
+)";
+}
+
+} // namespace reelvane::cli
