@@ -1,13 +1,13 @@
 #include "repository/task_repository.h"
 
 #include "database/column_codec.h"
+#include "database/gram_tokenizer.h"
 #include "database/provider_rows.h"
 #include "database/schema.h"
 #include "database/task_log_rows.h"
 #include "database/task_rows.h"
 #include "database/task_search.h"
 #include "model/status.h"
-#include "support/utf8.h"
 
 #include <fmt/format.h>
 
@@ -112,17 +112,6 @@ struct Filter {
 constexpr std::string_view providerNameCondition =
     "t.provider_id IN (SELECT id FROM providers WHERE name = ?)";
 
-// The search text as one FTS5 phrase: every character literal, operators included.
-std::string ftsPhrase(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
 // A LIKE pattern finding the text anywhere, its wildcards and the escape character literal.
 std::string likeContains(std::string_view text) {
     std::string out = "%";
@@ -134,12 +123,114 @@ std::string likeContains(std::string_view text) {
     return out + "%";
 }
 
-// Adds the prompt search (when `search` is not empty) to `f` and gives the FROM clause it needs.
-std::string_view addSearch(Filter& f, std::string_view search, bool indexed) {
+// A quoted FTS5 string: every character literal, operators included.
+std::string ftsString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+// A search through the index: the rows holding `match`, of which those that also meet `confirm`
+// (when set) are the ones LIKE finds.
+struct IndexedSearch {
+    std::string match;
+    std::optional<std::string> confirm;
+};
+
+// Each pair in the query is a walk over the rows that hold it: the rare pairs of a text narrow its
+// rows down about as far as all of them would, at a fraction of the cost. A pair found in this
+// many rows or more counts as common.
+constexpr int kCommonPair = 32768;
+// The least number of pairs in the query, the rarest first.
+constexpr std::size_t kPairsUsed = 3;
+// Pairs looked at, for a text longer than this.
+constexpr std::size_t kPairsProbed = 16;
+
+// In how many rows the index finds `token`, counted up to kCommonPair.
+Result<int> rowsWithToken(Connection& conn, const std::string& token) {
+    auto st = conn.prepare(
+        "SELECT count(*) FROM (SELECT 1 FROM tasks_fts WHERE tasks_fts MATCH ? LIMIT ?)");
+    if (!st)
+        return fail(st.error());
+    st->bindText(1, ftsString(token)).bindInt(2, kCommonPair);
+    auto row = st->step();
+    if (!row)
+        return fail(row.error());
+    return int(st->columnInt(0));
+}
+
+// One or two characters are one token of the index, found exactly. A longer text is narrowed
+// down to the rows holding its rarest pairs, and LIKE decides.
+Result<IndexedSearch> indexedSearch(Connection& conn, std::string_view text) {
+    const auto chars = database::gramCharacters(text);
+    if (chars.size() <= 2) {
+        std::string token;
+        for (const auto& c : chars)
+            token += c;
+        return IndexedSearch{ftsString(token), std::nullopt};
+    }
+    std::vector<std::string> pairs;
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
+        std::string pair = chars[i] + chars[i + 1];
+        if (std::ranges::find(pairs, pair) == pairs.end())
+            pairs.push_back(std::move(pair));
+    }
+    if (pairs.size() > kPairsProbed) {
+        // Spread over the whole text, its first and last pair included.
+        std::vector<std::string> spread;
+        for (std::size_t i = 0; i < kPairsProbed; ++i)
+            spread.push_back(std::move(pairs[i * (pairs.size() - 1) / (kPairsProbed - 1)]));
+        pairs = std::move(spread);
+    }
+    std::vector<std::pair<int, std::size_t>> rarity;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        auto rows = rowsWithToken(conn, pairs[i]);
+        if (!rows)
+            return fail(rows.error());
+        // A pair in no row: nothing can match.
+        if (*rows == 0)
+            return IndexedSearch{ftsString(pairs[i]), std::nullopt};
+        rarity.emplace_back(*rows, i);
+    }
+    std::ranges::sort(rarity);
+    // Every rare pair (each is a short walk, and pairs of different words narrow the rows down
+    // much further than either), and common ones only to make up the least number.
+    std::size_t used = 0;
+    while (used < rarity.size() && (used < kPairsUsed || rarity[used].first < kCommonPair))
+        ++used;
+    std::string match;
+    for (std::size_t i = 0; i < used; ++i) {
+        if (!match.empty())
+            match += " AND ";
+        match += ftsString(pairs[rarity[i].second]);
+    }
+    return IndexedSearch{std::move(match), likeContains(text)};
+}
+
+// The search through the index when `indexed`; none otherwise.
+Result<std::optional<IndexedSearch>> planSearch(Connection& conn, std::string_view search,
+                                                bool indexed) {
+    if (!indexed)
+        return std::optional<IndexedSearch>();
+    auto via = indexedSearch(conn, search);
+    if (!via)
+        return fail(via.error());
+    return std::optional<IndexedSearch>(std::move(*via));
+}
+
+// Adds the prompt search (when `search` is not empty) to `f` and gives the FROM clause it needs;
+// through the index when `via` is given.
+std::string_view addSearch(Filter& f, std::string_view search, const IndexedSearch* via) {
     if (search.empty())
         return "tasks t";
-    if (indexed) {
-        f.add("f.tasks_fts MATCH ?", ftsPhrase(search));
+    if (via) {
+        f.add("f.tasks_fts MATCH ?", via->match);
+        if (via->confirm)
+            f.add("t.prompt LIKE ? ESCAPE '\\'", *via->confirm);
         return searchedTasks;
     }
     if (search.find('\0') != std::string_view::npos)
@@ -283,12 +374,17 @@ Result<TaskPage> readPage(Connection& conn, std::string_view columns, std::strin
     return page;
 }
 
-// The row ids of every task whose prompt holds the phrase, in ascending order.
-Result<std::vector<int64_t>> matchingRowids(Connection& conn, const std::string& phrase) {
-    auto st = conn.prepare("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?");
+// The row ids of every task whose prompt holds the search text, in ascending order.
+Result<std::vector<int64_t>> matchingRowids(Connection& conn, const IndexedSearch& search) {
+    auto st = conn.prepare(
+        search.confirm ? "SELECT f.rowid FROM " + std::string(searchedTasks) +
+                             " WHERE f.tasks_fts MATCH ? AND t.prompt LIKE ? ESCAPE '\\'"
+                       : std::string("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?"));
     if (!st)
         return fail(st.error());
-    st->bindText(1, phrase);
+    st->bindText(1, search.match);
+    if (search.confirm)
+        st->bindText(2, *search.confirm);
     std::vector<int64_t> ids;
     while (true) {
         auto row = st->step();
@@ -416,9 +512,8 @@ Result<bool> TaskRepository::searchIndexed(Connection& conn) {
 }
 
 Result<bool> TaskRepository::useSearchIndex(Connection& conn, std::string_view search) {
-    // The trigram index finds nothing shorter than three characters; the index query and LIKE
-    // would both end the text at a NUL, which instr() compares like any other character.
-    if (search.empty() || utf8::length(search) < 3 || search.find('\0') != std::string_view::npos)
+    // LIKE ends the text at a NUL, which instr() compares like any other character.
+    if (search.empty() || search.find('\0') != std::string_view::npos)
         return false;
     return searchIndexed(conn);
 }
@@ -433,7 +528,10 @@ Result<TaskReportPage> TaskRepository::ReportPage(std::string_view apiKey,
     auto indexed = useSearchIndex(conn, filter.search);
     if (!indexed)
         return fail(indexed.error());
-    const std::string_view from = addSearch(f, filter.search, *indexed);
+    auto via = planSearch(conn, filter.search, *indexed);
+    if (!via)
+        return fail(via.error());
+    const std::string_view from = addSearch(f, filter.search, via->has_value() ? &**via : nullptr);
     f.add("t.api_key = ?", apiKey);
     if (!filter.providerName.empty())
         f.add(providerNameCondition, filter.providerName);
@@ -520,7 +618,10 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     if (!indexed)
         return fail(indexed.error());
     const bool viaIndex = *indexed;
-    const std::string_view from = addSearch(f, search, viaIndex);
+    auto via = planSearch(conn, search, viaIndex);
+    if (!via)
+        return fail(via.error());
+    const std::string_view from = addSearch(f, search, via->has_value() ? &**via : nullptr);
     if (!apiKey.empty())
         f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
@@ -543,7 +644,7 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         if (!allTasks)
             return fail(allTasks.error());
         if (*keyTasks == *allTasks) {
-            auto matches = matchingRowids(conn, ftsPhrase(search));
+            auto matches = matchingRowids(conn, **via);
             if (!matches)
                 return fail(matches.error());
             const auto total = int64_t(matches->size());

@@ -176,7 +176,7 @@ public:
     Result<int64_t> DeleteByAPIKey(std::string_view apiKey);
 
 private:
-    // Whether the prompt search index exists (an SQLite without FTS5 trigram has none).
+    // Whether the prompt search index exists (an SQLite without FTS5 has none).
     Result<bool> searchIndexed(database::Connection& conn);
     // Whether a search for `search` goes through the index.
     Result<bool> useSearchIndex(database::Connection& conn, std::string_view search);
