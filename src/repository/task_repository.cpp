@@ -768,15 +768,15 @@ Result<std::vector<std::string>> TaskRepository::GetSilentInFlightTasks(const Ti
 }
 
 Result<int64_t> TaskRepository::FailInterruptedSubmissions(const Timestamp& before,
-                                                           std::string_view message) {
+                                                           std::string_view message, int limit) {
     auto conn = db_->connect();
     auto st = conn.prepare("UPDATE tasks SET status = 'failed', error_message = ?, "
-                           "completed_at = ?, updated_at = ? WHERE status = 'pending' "
-                           "AND updated_at < ?");
+                           "completed_at = ?, updated_at = ? WHERE rowid IN (SELECT rowid FROM "
+                           "tasks WHERE status = 'pending' AND updated_at < ? LIMIT ?)");
     if (!st)
         return fail(st.error());
     const Timestamp now = nowUtc();
-    st->bindText(1, message).bind(2, nowLocal()).bind(3, now).bind(4, before);
+    st->bindText(1, message).bind(2, nowLocal()).bind(3, now).bind(4, before).bindInt(5, limit);
     if (auto done = st->run(); !done)
         return fail(done.error());
     return conn.changes();

@@ -80,6 +80,12 @@ struct TaskReportPage {
     std::optional<TaskReportCursor> Next;
 };
 
+// The unfinished work of all keys.
+struct Backlog {
+    int64_t polls = 0;
+    int64_t downloads = 0;
+};
+
 // How long the last completed tasks of one model took from creation to completion.
 struct CompletionDurations {
     std::string Provider;
@@ -150,9 +156,14 @@ public:
     // Update, but only when the row meets `guard`; says whether it did.
     Result<bool> UpdateGuarded(std::string_view id, const TaskGuard& guard,
                                const TaskColumns& columns);
-    // Fails the tasks still "pending" that were last written before `before`: a submission that
-    // the end of an earlier run cut off. Gives how many.
-    Result<int64_t> FailInterruptedSubmissions(const Timestamp& before, std::string_view message);
+    // Fails at most `limit` of the tasks still "pending" that were last written before `before`:
+    // submissions that the end of an earlier run cut off. Gives how many (fewer than `limit` once
+    // none are left), so that a large backlog is worked off in short statements.
+    Result<int64_t> FailInterruptedSubmissions(const Timestamp& before, std::string_view message,
+                                               int limit);
+    // About how many tasks wait for a poll (submitted or processing) and for a download
+    // (completed, download pending or cut off), read from the per-key counts.
+    Result<Backlog> CountBacklog();
     // Writes a gateway's answer to a submission onto the task, but only while the task is still
     // "pending" in `attempt`, the hand-over that sent it: the answer for an attempt that was
     // cancelled or superseded by a retry is never applied. Says whether it was.
