@@ -28,7 +28,7 @@ struct TaskList {
     int64_t Total = 0;
 };
 
-// Where one page of a walk over a changing set of tasks ended: the sort value and the id of its
+// Where one page of a walk over a changing set of tasks ended: the row id and the id of its
 // last row. The next page starts strictly after it, so rows that leave or join the set meanwhile
 // never shift the pages.
 struct TaskCursor {
@@ -146,9 +146,10 @@ public:
     // Completed tasks with a video address whose download is pending, or was cut off while
     // downloading, of every key, oldest completion first (none first). No relations.
     Result<std::vector<model::Task>> GetDownloadPendingTasks(int limit);
-    // GetPendingTasks walked page by page: the page after `after` (the first when absent).
+    // The tasks of GetPendingTasks walked page by page in the order they were stored: the page
+    // after `after` (the first when absent). Each page is a short statement however large the set.
     Result<TaskPage> GetPendingTasksPage(const std::optional<TaskCursor>& after, int limit);
-    // GetDownloadPendingTasks walked page by page.
+    // The tasks of GetDownloadPendingTasks walked the same way.
     Result<TaskPage> GetDownloadPendingTasksPage(const std::optional<TaskCursor>& after, int limit);
     // Ids of submitted or processing tasks with an external id, of every key, not written since
     // `before` (a UTC time), the longest silent first.
