@@ -56,13 +56,18 @@ void recoverPendingTasks(repository::TaskRepository& taskRepo, queue::MemoryQueu
         log::warn("统计待恢复任务失败", {{"error", backlog.error()}});
         backlog = repository::Backlog{};
     }
+    const auto started = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+    };
     const Pacing polling(kPollDelay, backlog->polls, pollInterval);
     auto polls = requeueAll(
         stop, [&](const auto& after) { return taskRepo.GetPendingTasksPage(after, kPage); },
         [&](const std::string& id, std::size_t n) {
             return memQueue.EnqueueIn(queue::TaskTypePoll,
                                       queue::encodePayload(queue::PollPayload{id}),
-                                      polling.delayOf(n));
+                                      polling.delayOf(n, elapsed()));
         });
     if (!polls)
         log::error("获取待轮询任务失败", {{"error", polls.error()}});
@@ -75,7 +80,7 @@ void recoverPendingTasks(repository::TaskRepository& taskRepo, queue::MemoryQueu
         [&](const std::string& id, std::size_t n) {
             return memQueue.EnqueueIn(queue::TaskTypeDownload,
                                       queue::encodePayload(queue::DownloadPayload{id}),
-                                      downloading.delayOf(n));
+                                      downloading.delayOf(n, elapsed()));
         });
     if (!downloads)
         log::error("获取待下载任务失败", {{"error", downloads.error()}});

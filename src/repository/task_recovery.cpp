@@ -23,7 +23,8 @@ const std::string& selectWithProvider() {
 // One page of tasks meeting `where`, in row order, after `after`. `columns` are read as tasks
 // (with the provider when `relations` says so) and the row id is the column after them. Each page
 // starts where the last one ended in the table itself, so a walk over a large backlog never
-// sorts it and every page is a short statement.
+// sorts it and every page is a short statement. The conditions must keep the status indexes out
+// (a unary +): through them SQLite would gather and sort every remaining match for each page.
 Result<TaskPage> readPage(Connection& conn, std::string_view columns, std::string_view joins,
                           std::string_view where, int keyColumn, int relations,
                           const std::optional<TaskCursor>& after, int limit) {
@@ -90,7 +91,7 @@ Result<TaskPage> TaskRepository::GetPendingTasksPage(const std::optional<TaskCur
         fmt::format("{}, {}", database::taskColumnList("t"), database::providerColumnList("p"));
     auto conn = db_->connect();
     return readPage(conn, columns, "LEFT JOIN providers p ON p.id = t.provider_id",
-                    "t.status IN ('submitted', 'processing') AND t.external_task_id IS NOT NULL",
+                    "+t.status IN ('submitted', 'processing') AND t.external_task_id IS NOT NULL",
                     modelFirst, WithProvider, after, limit);
 }
 
@@ -99,7 +100,7 @@ Result<TaskPage> TaskRepository::GetDownloadPendingTasksPage(const std::optional
     static const std::string columns = database::taskColumnList("t");
     auto conn = db_->connect();
     return readPage(conn, columns, "",
-                    "t.status = 'completed' AND t.download_status IN ('pending', 'downloading')"
+                    "+t.status = 'completed' AND +t.download_status IN ('pending', 'downloading')"
                     " AND t.video_url IS NOT NULL",
                     providerFirst, None, after, limit);
 }

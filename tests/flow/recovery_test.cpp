@@ -101,3 +101,9 @@ TEST(RecoveryPacing, SpreadsTheBacklogOverTheWindow) {
         EXPECT_EQ(pacing.delayOf(c.n), c.want) << c.count << " jobs, #" << c.n;
     }
 }
+
+TEST(RecoveryPacing, CountsFromTheStartOfTheSpread) {
+    const app::Pacing pacing(5000ms, 50'000, 30s);
+    EXPECT_EQ(pacing.delayOf(25'000, 12'000ms), 8'000ms);
+    EXPECT_EQ(pacing.delayOf(0, 12'000ms), 0ms);
+}
