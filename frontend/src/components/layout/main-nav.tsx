@@ -2,11 +2,10 @@ import { Menu, X } from "lucide-react";
 import { useState } from "react";
 import { Link, useLocation } from "react-router";
 import { ApiKeyDialog, ConnectionStatus } from "@/features/auth";
-import { useLiveUpdates } from "@/hooks/use-live-updates";
+import { useLiveTaskCache } from "@/hooks/use-live-updates";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
-import { queueTaskUpdate } from "@/stores/tasks";
 import { DemoBadge } from "./demo-badge";
 import { HeaderLink } from "./header-link";
 import { LanguageToggle } from "./language-toggle";
@@ -28,7 +27,7 @@ export function MainNav() {
   const path = normalizePath(useLocation().pathname);
   const [menuOpen, setMenuOpen] = useState(false);
   const live = useAuthStore((s) => s.apiKey !== "" && s.isConnected);
-  useLiveUpdates({ onTaskUpdate: queueTaskUpdate, enabled: live });
+  useLiveTaskCache(live);
 
   return (
     <header className="sticky top-0 z-40 border-b border-border bg-background/85">

@@ -1,12 +1,11 @@
 import { AlertCircle, FilterX, Plus, SearchX, Video, type LucideIcon } from "lucide-react";
-import { memo, useState } from "react";
+import { useState } from "react";
 import { Link } from "react-router";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
-import { useTaskStore } from "@/stores/tasks";
 import { useDeleteAllTasks } from "../api/task-actions";
 import { useSearchTerm } from "../hooks/use-search-term";
 import { useTaskList } from "../hooks/use-task-list";
@@ -56,11 +55,6 @@ function LoadError({ message }: { message: string }) {
   );
 }
 
-const TaskRow = memo(function TaskRow({ id }: { id: string }) {
-  const task = useTaskStore((s) => s.tasks.get(id));
-  return task ? <TaskCard task={task} /> : null;
-});
-
 export function TaskList() {
   const search = useSearchTerm();
   const list = useTaskList(search.term);
@@ -88,7 +82,7 @@ export function TaskList() {
         <Spinner />
       </div>
     );
-  } else if (list.taskIds.length === 0) {
+  } else if (list.tasks.length === 0) {
     if (search.term) {
       body = <NoMatch icon={SearchX} text={t.taskSearch.noMatch(search.term)} action={t.taskSearch.showAll} onClear={search.clear} />;
     } else if (list.status !== "all") {
@@ -101,8 +95,8 @@ export function TaskList() {
       <>
         {/* The page scrolls the list; cards out of view are skipped by the browser (content-visibility). */}
         <div className="space-y-3" data-testid="task-list">
-          {list.taskIds.map((id) => (
-            <TaskRow key={id} id={id} />
+          {list.tasks.map((task) => (
+            <TaskCard key={task.id} task={task} />
           ))}
         </div>
         {list.total > list.pageSize && (

@@ -3,7 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } fr
 import { api } from "@/lib/api";
 import { AUTH_STORAGE_KEY } from "@/lib/storage";
 import type { ListResult, TaskQuery } from "@/lib/types";
-import { useTaskStore } from "@/stores/tasks";
 import { SEARCH_DEBOUNCE_MS } from "../hooks/use-search-term";
 import { renderPage, sampleTask } from "../testing/render";
 import { TaskList } from "./task-list";
@@ -29,7 +28,6 @@ describe("the tasks page search box", () => {
   let getTasks: MockInstance<typeof api.getTasks>;
 
   beforeEach(() => {
-    useTaskStore.getState().setTasks([]);
     getTasks = vi.spyOn(api, "getTasks").mockImplementation(async (q) => fakeList(q));
   });
   afterEach(() => {
