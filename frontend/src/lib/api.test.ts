@@ -37,6 +37,24 @@ describe("request routine", () => {
     ]);
   });
 
+  it("sends the key with every kind of call, and leaves an upload's type to the browser", async () => {
+    localStorage.setItem("reelvane-auth", '{"state":{"apiKey":"k-1"},"version":0}');
+    const fetch = answer(409, '{"success":false,"error":"没有可导出的任务"}');
+    vi.stubGlobal("fetch", fetch);
+    await expect(api.exportTasksByIds(["a"])).rejects.toThrow("没有可导出的任务");
+    await expect(uploadImageToServer(new File(["x"], "a.png", { type: "image/png" }))).rejects.toThrow();
+    await expect(api.checkKey("k-2")).resolves.toBe(false);
+
+    const sent = fetch.mock.calls.map((c) => (c as unknown as [string, RequestInit])[1]);
+    expect(sent.map((init) => init.headers)).toEqual([
+      { "Content-Type": "application/json", "X-API-Key": "k-1" },
+      { "X-API-Key": "k-1" },
+      { "Content-Type": "application/json", "X-API-Key": "k-2" },
+    ]);
+    expect(sent[0]).toMatchObject({ method: "POST", body: '{"ids":["a"]}' });
+    expect(sent[1]?.body).toBeInstanceOf(FormData);
+  });
+
   it("builds list queries from the given, non-empty, non-zero values only", async () => {
     const fetch = answer(200, '{"items":[],"total":0,"limit":25,"offset":0}');
     vi.stubGlobal("fetch", fetch);

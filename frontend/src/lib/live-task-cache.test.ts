@@ -66,7 +66,7 @@ describe("createLiveTaskCache", () => {
 
     live.push(update("a", 10));
     live.push(update("a", 20));
-    expect(client.getQueryData<ListResult>(taskKeys.list({ limit: 25 }))?.items[0]).toBe(a);
+    expect(client.getQueryData<ListResult>(taskKeys.list({ limit: 25 }))?.items?.[0]).toBe(a);
     await vi.advanceTimersByTimeAsync(300);
 
     const items = client.getQueryData<ListResult>(taskKeys.list({ limit: 25 }))?.items ?? [];
