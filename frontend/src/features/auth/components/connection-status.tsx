@@ -39,10 +39,10 @@ export function ConnectionStatus({ className, align = "center" }: ConnectionStat
   if (!apiKey) {
     return (
       <Hint content={t.connection.unsetTip} align={align} className={className}>
-        <span className={cn(pill, "border-border text-muted-foreground")} tabIndex={0}>
+        <button type="button" className={cn(pill, "border-border text-muted-foreground")}>
           <WifiOff className="size-3.5" />
           {t.connection.unset}
-        </span>
+        </button>
       </Hint>
     );
   }

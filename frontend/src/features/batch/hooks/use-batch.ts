@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { ProviderOption } from "@/features/create/lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { t } from "@/i18n";

@@ -1,4 +1,4 @@
-import { BUILTIN_PROVIDERS, defaultDuration, findProvider, providerOptions, type ProviderOption } from "@/features/create/lib/providers";
+import { BUILTIN_PROVIDERS, defaultDuration, findProvider, providerOptions, type ProviderOption } from "@/lib/providers";
 import { t } from "@/i18n";
 import type { ProviderConfig } from "@/lib/types";
 import { NO_STYLE, RATIOS, STYLE_OPTIONS, ratioLabel, type BatchDefaults } from "./options";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { csvRecordsToRows, type CsvRecord } from "./csv-rows";
-import { BUILTIN_PROVIDERS } from "@/features/create/lib/providers";
+import { BUILTIN_PROVIDERS } from "@/lib/providers";
 import { batchChannels } from "./channel-rules";
 import { INITIAL_DEFAULTS } from "./options";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { buildRequest, resolveRemoteUrls } from "./build-request";
 import { EMPTY_FORM } from "./form";
-import { BUILTIN_PROVIDERS, findProvider, optionsFromCatalogue } from "./providers";
+import { BUILTIN_PROVIDERS, findProvider, optionsFromCatalogue } from "@/lib/providers";
 
 const form = {
   ...EMPTY_FORM,

@@ -9,7 +9,7 @@ import {
   imageLimit,
   optionsFromCatalogue,
   providerOptions,
-} from "./providers";
+} from "@/lib/providers";
 import { chosenImageSize, EMPTY_FORM, withProvider } from "./form";
 
 const catalogue = {
