@@ -1,5 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { api, getImageUrl, getThumbnailUrl, getVideoUrl, reuploadLocalImage, uploadImageToServer, validateImageFile } from "./api";
+import {
+  api,
+  getImageUrl,
+  getThumbnailUrl,
+  getVideoUrl,
+  reuploadLocalImage,
+  uploadImageToServer,
+  validateImageFile,
+} from "./api";
 
 function answer(status: number, body: string) {
   return vi.fn(async () => new Response(body, { status }));
@@ -76,7 +84,10 @@ describe("request routine", () => {
 
 describe("addresses", () => {
   it.each([
-    [{ localVideoPath: "C:\\data\\videos\\a.mp4", downloadStatus: "completed", videoUrl: "https://x/v" }, "/videos/a.mp4"],
+    [
+      { localVideoPath: "C:\\data\\videos\\a.mp4", downloadStatus: "completed", videoUrl: "https://x/v" },
+      "/videos/a.mp4",
+    ],
     [{ localVideoPath: "/srv/data/videos/b.mp4", downloadStatus: "completed" }, "/videos/b.mp4"],
     [{ localVideoPath: "/srv/b.mp4", downloadStatus: "downloading", videoUrl: "https://x/v" }, "https://x/v"],
     [{ downloadStatus: "pending" }, undefined],
@@ -86,7 +97,10 @@ describe("addresses", () => {
 
   // The gateway's thumbnail links expire; the downloaded copy does not.
   it.each([
-    [{ localThumbPath: "/srv/data/thumbnails/ext_小猫 #1.jpg", thumbnailUrl: "https://x/t.jpg" }, "/thumbnails/ext_%E5%B0%8F%E7%8C%AB%20%231.jpg"],
+    [
+      { localThumbPath: "/srv/data/thumbnails/ext_小猫 #1.jpg", thumbnailUrl: "https://x/t.jpg" },
+      "/thumbnails/ext_%E5%B0%8F%E7%8C%AB%20%231.jpg",
+    ],
     [{ localThumbPath: "C:\\data\\thumbnails\\c.webp" }, "/thumbnails/c.webp"],
     [{ thumbnailUrl: "https://x/t.jpg" }, "https://x/t.jpg"],
     [{ thumbnailUrl: "" }, undefined],

@@ -193,7 +193,9 @@ export function isImageTask(task: Pick<Task, "provider" | "imageSize" | "videoUr
 }
 
 /** The small picture of a task: an image task's own picture, else the video's thumbnail. */
-export function getPreviewUrl(task: Pick<Task, "provider" | "imageSize" | "videoUrl" | "localThumbPath" | "thumbnailUrl">) {
+export function getPreviewUrl(
+  task: Pick<Task, "provider" | "imageSize" | "videoUrl" | "localThumbPath" | "thumbnailUrl">,
+) {
   return isImageTask(task) ? getPictureUrl(task) : getThumbnailUrl(task);
 }
 

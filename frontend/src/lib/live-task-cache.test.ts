@@ -70,7 +70,10 @@ describe("createLiveTaskCache", () => {
     await vi.advanceTimersByTimeAsync(300);
 
     const items = client.getQueryData<ListResult>(taskKeys.list({ limit: 25 }))?.items ?? [];
-    expect(items.map((t) => [t.id, t.progress])).toEqual([["a", 20], ["b", 40]]);
+    expect(items.map((t) => [t.id, t.progress])).toEqual([
+      ["a", 20],
+      ["b", 40],
+    ]);
     expect(items[1]).toBe(b);
     expect(client.getQueryData(taskKeys.list({ status: "failed" }))).toBe(failed);
     expect(client.getQueryData<Task>(taskKeys.detail("a"))?.progress).toBe(20);

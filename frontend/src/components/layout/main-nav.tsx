@@ -33,17 +33,17 @@ export function MainNav() {
     <header className="sticky top-0 z-40 border-b border-border bg-background/85">
       <div className="mx-auto flex h-16 max-w-7xl items-center gap-3 px-4 sm:px-6 lg:grid lg:grid-cols-[1fr_auto_1fr]">
         <div className="flex items-center gap-3">
-        <button
-          type="button"
-          aria-label={t.nav.openMenu}
-          aria-expanded={menuOpen}
-          onClick={() => setMenuOpen((v) => !v)}
-          className="flex size-9 cursor-pointer items-center justify-center rounded-lg text-muted-foreground transition hover:bg-accent hover:text-gold-400 lg:hidden"
-        >
-          {menuOpen ? <X className="size-5" /> : <Menu className="size-5" />}
-        </button>
-        <Logo />
-        <DemoBadge />
+          <button
+            type="button"
+            aria-label={t.nav.openMenu}
+            aria-expanded={menuOpen}
+            onClick={() => setMenuOpen((v) => !v)}
+            className="flex size-9 cursor-pointer items-center justify-center rounded-lg text-muted-foreground transition hover:bg-accent hover:text-gold-400 lg:hidden"
+          >
+            {menuOpen ? <X className="size-5" /> : <Menu className="size-5" />}
+          </button>
+          <Logo />
+          <DemoBadge />
         </div>
 
         <nav className="hidden items-center gap-1 rounded-full border border-border bg-muted/50 p-1 lg:flex">

@@ -6,7 +6,8 @@ import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
 import { useConnectionCheck } from "../hooks/use-connection-check";
 
-const pill = "inline-flex h-8 items-center gap-1.5 whitespace-nowrap rounded-full border px-3 text-xs font-medium transition";
+const pill =
+  "inline-flex h-8 items-center gap-1.5 whitespace-nowrap rounded-full border px-3 text-xs font-medium transition";
 
 interface ConnectionStatusProps {
   className?: string;

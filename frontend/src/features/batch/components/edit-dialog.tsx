@@ -31,7 +31,8 @@ export function EditDialog({ open, row, channels, onSave, onClose }: EditDialogP
 
   // A preview made here belongs to the copy until it is saved.
   const dropOwnPreview = (c: BatchRow) => {
-    if (c._localImagePreview && c._localImagePreview !== row._localImagePreview) URL.revokeObjectURL(c._localImagePreview);
+    if (c._localImagePreview && c._localImagePreview !== row._localImagePreview)
+      URL.revokeObjectURL(c._localImagePreview);
   };
   const cancel = () => {
     dropOwnPreview(copy);

@@ -66,26 +66,14 @@ export function CreateForm() {
           </CardTitle>
         </CardHeader>
         <CardContent className="space-y-3">
-          <ImageUploader
-            images={f.images}
-            limit={limit}
-            disabled={busy}
-            onAdd={f.addImages}
-            onRemove={f.removeImage}
-          />
+          <ImageUploader images={f.images} limit={limit} disabled={busy} onAdd={f.addImages} onRemove={f.removeImage} />
           {/* Only a positive limit is one: without it (0 or absent) the uploader takes five. */}
           {maxImages !== undefined && maxImages > 0 && maxImages < 5 && (
             <p className="text-xs text-gold-400">{t.create.maxImagesHint(maxImages)}</p>
           )}
         </CardContent>
       </Card>
-      <ParamsCard
-        options={f.options}
-        entry={f.entry}
-        form={f.form}
-        setField={f.setField}
-        setProvider={f.setProvider}
-      />
+      <ParamsCard options={f.options} entry={f.entry} form={f.form} setField={f.setField} setProvider={f.setProvider} />
       <FormFooter busy={busy} count={count} onCount={setCount} onReset={onReset} />
     </form>
   );

@@ -21,8 +21,18 @@ interface ParamsCardProps {
 }
 
 const VIDEO_RATIOS = [
-  { value: "16:9", get label() { return t.create.ratios.landscape; } },
-  { value: "9:16", get label() { return t.create.ratios.portrait; } },
+  {
+    value: "16:9",
+    get label() {
+      return t.create.ratios.landscape;
+    },
+  },
+  {
+    value: "9:16",
+    get label() {
+      return t.create.ratios.portrait;
+    },
+  },
 ];
 
 /** The ratios offered: a video channel always offers the two, an image provider its own list. */

@@ -47,7 +47,9 @@ describe("TaskCard", () => {
     unmount();
 
     renderPage(
-      <TaskCard task={sampleTask({ status: "failed", errorMessage: "quota exceeded", downloadStatus: "downloading" })} />,
+      <TaskCard
+        task={sampleTask({ status: "failed", errorMessage: "quota exceeded", downloadStatus: "downloading" })}
+      />,
     );
     expect(screen.getByText("quota exceeded")).toBeTruthy();
     expect(screen.getByText("下载中")).toBeTruthy();

@@ -81,19 +81,12 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
               <Progress value={progress} className="h-1" />
               <div className="flex flex-wrap items-center justify-between gap-x-3 text-[11px] text-muted-foreground tabular-nums">
                 <span>{t.tasks.progressDone(progress)}</span>
-                <EstimateLine
-                  provider={task.provider?.name}
-                  model={task.model?.name}
-                  createdAt={task.createdAt}
-                />
+                <EstimateLine provider={task.provider?.name} model={task.model?.name} createdAt={task.createdAt} />
               </div>
             </div>
           )}
           {status.key === "failed" && task.errorMessage && (
-            <p
-              className="truncate text-xs text-red-500 dark:text-red-400"
-              title={text(task.errorMessage)}
-            >
+            <p className="truncate text-xs text-red-500 dark:text-red-400" title={text(task.errorMessage)}>
               {text(task.errorMessage)}
             </p>
           )}
@@ -114,9 +107,7 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
                 {t.tasks.downloading}
               </span>
             )}
-            <span className="ml-auto whitespace-nowrap">
-              {relativeTime(task.createdAt)}
-            </span>
+            <span className="ml-auto whitespace-nowrap">{relativeTime(task.createdAt)}</span>
           </div>
         </div>
 
@@ -147,8 +138,7 @@ const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
   const [confirming, setConfirming] = useState<PendingConfirm>(null);
   const openDetail = () => void navigate(detailHref(task));
   return (
-    <div className="relative z-10 -mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-44 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0"
-    >
+    <div className="relative z-10 -mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-44 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0">
       <IconAction label={t.tasks.viewDetail} icon={Eye} onPress={openDetail} />
       <IconAction
         label={t.tasks.makeSimilar}
@@ -200,12 +190,7 @@ const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
           onPress={() => actions.openFolder(text(task.localVideoPath))}
         />
       )}
-      <IconAction
-        label={t.tasks.deleteTask}
-        icon={Trash2}
-        tone="danger"
-        onPress={() => setConfirming("delete")}
-      />
+      <IconAction label={t.tasks.deleteTask} icon={Trash2} tone="danger" onPress={() => setConfirming("delete")} />
 
       <TaskConfirmDialogs
         confirming={confirming}

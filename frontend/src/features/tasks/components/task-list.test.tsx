@@ -10,7 +10,9 @@ import { TaskList } from "./task-list";
 const location = () => screen.getByTestId("location").textContent ?? "";
 
 const answer = (ids: string[], total = ids.length): ListResult => ({
-  items: ids.map((id, i) => sampleTask({ id, prompt: `prompt ${id}`, createdAt: new Date(2025, 0, 1 + i).toISOString() })),
+  items: ids.map((id, i) =>
+    sampleTask({ id, prompt: `prompt ${id}`, createdAt: new Date(2025, 0, 1 + i).toISOString() }),
+  ),
   total,
   limit: 25,
   offset: 0,
@@ -36,8 +38,13 @@ describe("TaskList", () => {
     expect(screen.getByText("共 2 条")).toBeTruthy();
     expect(getTasks).toHaveBeenLastCalledWith({ status: undefined, limit: 25, offset: 0 });
 
-    const update = (id: string, progress: number): TaskUpdate =>
-      ({ id, status: "processing", progress, downloadStatus: "pending", updatedAt: "2025-01-05T00:00:00Z" });
+    const update = (id: string, progress: number): TaskUpdate => ({
+      id,
+      status: "processing",
+      progress,
+      downloadStatus: "pending",
+      updatedAt: "2025-01-05T00:00:00Z",
+    });
     act(() => live.push(update("a", 70)));
     await screen.findByText("70% 完成");
     expect(getTasks).toHaveBeenCalledTimes(1);
@@ -49,7 +56,10 @@ describe("TaskList", () => {
   });
 
   it("pages through the total; a new filter or page size returns to page 1", async () => {
-    getTasks.mockImplementation(async (q: TaskQuery = {}) => ({ ...answer([`at-${q.offset}`], 26), limit: q.limit ?? 0 }));
+    getTasks.mockImplementation(async (q: TaskQuery = {}) => ({
+      ...answer([`at-${q.offset}`], 26),
+      limit: q.limit ?? 0,
+    }));
     renderPage(<TaskList />);
 
     await screen.findByText("显示 1-25 / 共 26 条");

@@ -32,7 +32,17 @@ function EmptyState() {
 }
 
 /** Tasks exist, but none the search or the filter lets through: say so, and offer the way back. */
-function NoMatch({ icon: Icon, text, action, onClear }: { icon: LucideIcon; text: string; action: string; onClear: () => void }) {
+function NoMatch({
+  icon: Icon,
+  text,
+  action,
+  onClear,
+}: {
+  icon: LucideIcon;
+  text: string;
+  action: string;
+  onClear: () => void;
+}) {
   return (
     <Card className="flex flex-col items-center gap-4 px-6 py-16 text-center">
       <div className="flex size-16 items-center justify-center rounded-2xl border border-gold-400/20 bg-gold-400/10">
@@ -48,7 +58,10 @@ function NoMatch({ icon: Icon, text, action, onClear }: { icon: LucideIcon; text
 
 function LoadError({ message }: { message: string }) {
   return (
-    <Card role="alert" className="flex items-center gap-3 border-red-500/30 px-5 py-4 text-sm text-red-600 dark:text-red-400">
+    <Card
+      role="alert"
+      className="flex items-center gap-3 border-red-500/30 px-5 py-4 text-sm text-red-600 dark:text-red-400"
+    >
       <AlertCircle className="size-4 shrink-0" />
       <span className="min-w-0 break-all">{message}</span>
     </Card>
@@ -84,9 +97,18 @@ export function TaskList() {
     );
   } else if (list.tasks.length === 0) {
     if (search.term) {
-      body = <NoMatch icon={SearchX} text={t.taskSearch.noMatch(search.term)} action={t.taskSearch.showAll} onClear={search.clear} />;
+      body = (
+        <NoMatch
+          icon={SearchX}
+          text={t.taskSearch.noMatch(search.term)}
+          action={t.taskSearch.showAll}
+          onClear={search.clear}
+        />
+      );
     } else if (list.status !== "all") {
-      body = <NoMatch icon={FilterX} text={t.tasks.noFilterMatch} action={t.tasks.clearFilter} onClear={list.clearStatus} />;
+      body = (
+        <NoMatch icon={FilterX} text={t.tasks.noFilterMatch} action={t.tasks.clearFilter} onClear={list.clearStatus} />
+      );
     } else {
       body = <EmptyState />;
     }

@@ -52,7 +52,8 @@ export function sameFields(a: Task, b: Task, ignored?: ReadonlySet<string>): boo
   return true;
 }
 
-export const text = (value: unknown): string => (typeof value === "string" ? value : value == null ? "" : String(value));
+export const text = (value: unknown): string =>
+  typeof value === "string" ? value : value == null ? "" : String(value);
 
 export { isImageTask } from "@/lib/api";
 

@@ -31,7 +31,15 @@ export function renderPage(ui: ReactNode, at = "/tasks", client: QueryClient = c
       <TooltipProvider>
         <MemoryRouter initialEntries={[at]}>
           <Routes>
-            <Route path="*" element={<>{ui}<Where /></>} />
+            <Route
+              path="*"
+              element={
+                <>
+                  {ui}
+                  <Where />
+                </>
+              }
+            />
           </Routes>
         </MemoryRouter>
       </TooltipProvider>
