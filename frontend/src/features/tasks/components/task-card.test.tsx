@@ -87,6 +87,8 @@ describe("TaskCard", () => {
     expect(screen.getByTestId("location").textContent).toBe("/tasks");
     expect(screen.getByText("+1")).toBeTruthy();
 
+    // A real link, so the keyboard reaches the detail view as the pointer does.
+    expect(screen.getByRole("link", { name: "city at night" }).getAttribute("href")).toBe("/tasks?id=a%20b");
     fireEvent.click(screen.getByText("city at night"));
     expect(screen.getByTestId("location").textContent).toBe("/tasks?id=a%20b");
   });

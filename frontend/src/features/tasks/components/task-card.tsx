@@ -69,7 +69,7 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
           <div className="flex items-start gap-2">
             <Link
               to={detailHref(task)}
-              className="line-clamp-2 flex-1 text-sm leading-snug font-medium wrap-anywhere outline-none after:absolute after:inset-0 after:rounded-xl after:content-[''] focus-visible:after:ring-2 focus-visible:after:ring-ring"
+              className="line-clamp-2 flex-1 text-sm leading-snug font-medium wrap-anywhere outline-none after:absolute after:inset-0 after:rounded-xl after:content-[''] focus-visible:after:ring-2 focus-visible:after:ring-ring focus-visible:after:ring-inset"
             >
               {text(task.prompt)}
             </Link>
