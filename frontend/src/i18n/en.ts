@@ -13,6 +13,18 @@ export const en: Messages = {
     description:
       "AI video generation task manager - single and batch task submission, live progress tracking, video download management",
   },
+  apiDocs: {
+    title: "API Docs | Video Generation Platform",
+    headingFirst: "API ",
+    headingGold: "Docs",
+    sub: "The OpenAPI description of the local API: every route's request, answers and examples. Routes under /api need X-API-Key; the key saved on this page is filled in.",
+    loading: "Loading the API docs",
+    loadFailed: "Could not load the API docs",
+    loadFailedText: "Make sure the program is running, then try again",
+    retry: "Try again",
+    link: "API docs",
+    back: "Back to the dashboard",
+  },
   notFound: { code: "404", text: "This page could not be found." },
   api: {
     requestFailed: "Request failed",

@@ -8,6 +8,18 @@ export const zhCN = {
     description: "AI视频生成任务管理系统 - 支持单任务和批量任务提交、实时进度追踪、视频下载管理",
   },
   notFound: { code: "404", text: "This page could not be found." },
+  apiDocs: {
+    title: "API 文档 | 视频生成管理平台",
+    headingFirst: "API ",
+    headingGold: "文档",
+    sub: "本机 API 的 OpenAPI 描述：每个接口的请求、应答与示例。/api 下的接口需要 X-API-Key，已填入本页保存的密钥。",
+    loading: "正在加载 API 文档",
+    loadFailed: "无法加载 API 文档",
+    loadFailedText: "请确认程序正在运行，然后重试",
+    retry: "重试",
+    link: "API 文档",
+    back: "返回首页",
+  },
   api: {
     requestFailed: "请求失败",
     httpPrefix: "HTTP ",

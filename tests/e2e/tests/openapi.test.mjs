@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { uniqueKey } from '../lib/browser.mjs';
+import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
 import { openApiChecker } from '../lib/openapi.mjs';
 import { startProgram, waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
 
 const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==',
@@ -116,5 +117,46 @@ describe('the OpenAPI description against the real program', () => {
 
     const missed = checker.operations().filter((op) => !checker.covered.has(op));
     if (missed.length) console.log(`operations not called here: ${missed.join(', ')}`);
+  });
+});
+
+describe('the API docs page', () => {
+  let program, browser;
+  programAndBrowser({}, (started) => ({ program, browser } = started));
+
+  // Everything the page asks for, so a renderer reaching outside or loading on other pages shows.
+  async function visit(route, options) {
+    const opened = await openPage(browser, options);
+    const requests = [];
+    opened.page.on('request', (r) => requests.push(r.url()));
+    await opened.page.goto(program.baseUrl + route);
+    return { ...opened, requests };
+  }
+
+  test('renders every route of the description from the program alone, key filled in', async () => {
+    const key = uniqueKey('docs');
+    for (const [viewport, colorScheme, name] of [[desktop, 'dark', 'api-docs-desktop-dark'], [phone, 'light', 'api-docs-phone-light']]) {
+      const { page, errors, requests, close } = await visit('/api-docs', { viewport, colorScheme, apiKey: key });
+      const docs = page.getByTestId('api-description');
+      await docs.getByText('/api/tasks/submit').first().waitFor();
+      await docs.getByText('/settings/defaults').first().waitFor();
+      // The stored key is the one "Try it out" sends.
+      await docs.getByRole('button', { name: /authorize/i }).first().waitFor();
+      assert.ok(await page.evaluate(() => document.querySelector('.auth-wrapper .authorize.locked') !== null),
+        'the key scheme is not filled in');
+      await screenshot(page, name);
+      assert.deepEqual(requests.filter((u) => !u.startsWith(program.baseUrl) && !/^(data|blob):/.test(u)), []);
+      assert.deepEqual(errors, []);
+      await close();
+    }
+  });
+
+  test('the renderer is loaded by the docs page only', async () => {
+    for (const route of ['/', '/create', '/batch', '/tasks', '/preferences']) {
+      const { page, requests, close } = await visit(route, { apiKey: uniqueKey('docs') });
+      await page.waitForLoadState('networkidle');
+      assert.deepEqual(requests.filter((u) => /swagger/i.test(u)), [], route);
+      await close();
+    }
   });
 });

@@ -1,4 +1,5 @@
 import { RefreshCw, ServerCrash } from "lucide-react";
+import { Link } from "react-router";
 import { PageHeading } from "@/components/layout/page-heading";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
@@ -44,7 +45,10 @@ export function SettingsPage() {
   return (
     <div className="space-y-8">
       <PageHeading first={t.settings.headingFirst} gold={t.settings.headingGold} className="animate-fade-up">
-        {t.settings.sub}
+        {t.settings.sub}{" "}
+        <Link className="text-gold-400 underline-offset-4 hover:underline" to="/api-docs">
+          {t.apiDocs.link}
+        </Link>
       </PageHeading>
       <AccessKeyCard />
       {query.data ? (
