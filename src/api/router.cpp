@@ -91,6 +91,8 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("GET", "/settings/configured", Kind::Handler, std::move(h.isConfigured));
     add("GET", "/settings/defaults", Kind::Handler, std::move(h.getDefaults));
     add("POST", "/system/open-folder", Kind::Handler, std::move(h.openFolder));
+    add("POST", "/settings/webhooks/test", Kind::Handler, std::move(h.testWebhook), kRemote);
+    add("GET", "/settings/webhooks/results", Kind::Handler, std::move(h.webhookResults));
     add("POST", "/api/tasks/submit", Kind::Handler, std::move(h.submit), kRemote);
     add("POST", "/api/tasks/batch", Kind::Handler, std::move(h.submitBatch), kRemote);
     add("GET", "/api/tasks", Kind::Handler, std::move(h.listTasks));

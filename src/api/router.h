@@ -43,6 +43,9 @@ struct RouteHandlers {
     Handler isConfigured;
     Handler getDefaults;
     Handler openFolder;
+    // WebhookHandler
+    Handler testWebhook;
+    Handler webhookResults;
     // ImageHandler
     Handler uploadImage;
     Handler rehostImage;

@@ -1,4 +1,6 @@
 import assert from 'node:assert/strict';
+import { createHmac } from 'node:crypto';
+import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
 import { openApiChecker } from '../lib/openapi.mjs';
@@ -51,6 +53,30 @@ describe('the OpenAPI description against the real program', () => {
     await call('POST', '/settings', { body: { serverPort: 'x' }, expect: 400 });
     await call('POST', '/system/open-folder', { body: {}, expect: 400 });
     await call('GET', '/ws', { expect: 400 });
+
+    // A webhook receiver on the loopback interface, checking the signature of what comes.
+    const received = [];
+    const receiver = createServer((req, res) => {
+      let body = '';
+      req.on('data', (d) => (body += d));
+      req.on('end', () => {
+        received.push({ body, signature: req.headers['x-reelvane-signature'] });
+        res.writeHead(204).end();
+      });
+    });
+    await new Promise((r) => receiver.listen(0, '127.0.0.1', r));
+    const hook = { url: `http://127.0.0.1:${receiver.address().port}/hook`, events: ['task_completed'], format: 'json', secret: 'hook-secret-123' };
+    await call('POST', '/settings', { body: { webhooks: [hook] }, expect: 200 });
+    const [saved] = (await call('GET', '/settings', { expect: 200 })).json().webhooks;
+    assert.equal(saved.secret, 'hook****-123');
+    await call('POST', '/settings', { body: { webhooks: [{ url: `${program.baseUrl}/settings` }] }, expect: 400 });
+    const tested = (await call('POST', '/settings/webhooks/test', { body: saved, expect: 200 })).json();
+    assert.deepEqual(tested, { success: true, status: 204 });
+    assert.equal(received[0].signature, 'sha256=' + createHmac('sha256', hook.secret).update(received[0].body).digest('hex'));
+    assert.equal(JSON.parse(received[0].body).event, 'test');
+    const { results } = (await call('GET', '/settings/webhooks/results', { expect: 200 })).json();
+    assert.equal(results[0].id, saved.id);
+    await call('POST', '/settings/webhooks/test', { body: { url: 'ftp://x' }, expect: 400 });
 
     await call('POST', '/api/tasks/submit', { body: { ...VIDEO, prompt: 'no key' }, expect: 401 });
     await call('POST', '/api/tasks/submit', { key, body: { provider: 'sora2m' }, expect: 400 });
@@ -114,6 +140,12 @@ describe('the OpenAPI description against the real program', () => {
     await call('DELETE', `/api/tasks/${video.taskId}`, { key, expect: 200 });
     await call('DELETE', '/api/tasks/nope', { key, expect: 404 });
     await call('DELETE', '/api/tasks', { key, expect: 200 });
+    // The finished video task reached the webhook too, once.
+    await waitFor(() => received.some((r) => JSON.parse(r.body).event === 'task_completed'), { what: 'the webhook' });
+    const completed = received.filter((r) => JSON.parse(r.body).event === 'task_completed').map((r) => JSON.parse(r.body));
+    assert.equal(completed.filter((b) => b.taskId === video.taskId).length, 1);
+    assert.equal(completed.find((b) => b.taskId === video.taskId).localFile, done.localVideoPath);
+    receiver.close();
 
     const missed = checker.operations().filter((op) => !checker.covered.has(op));
     if (missed.length) console.log(`operations not called here: ${missed.join(', ')}`);
