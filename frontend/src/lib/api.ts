@@ -16,6 +16,9 @@ import type {
   SubmitResult,
   Task,
   TaskQuery,
+  WebhookResult,
+  WebhookTarget,
+  WebhookTestResult,
 } from "./types";
 
 // The pages are served by the program itself, so the API lives on the page's own origin.
@@ -109,6 +112,8 @@ export const api = {
   getSettings: () => request<Settings>("/settings"),
   saveSettings: (update: SettingsUpdate) => request<MessageBody>("/settings", json(update)),
   getDefaults: () => request<Defaults>("/settings/defaults"),
+  testWebhook: (target: WebhookTarget) => request<WebhookTestResult>("/settings/webhooks/test", json(target)),
+  getWebhookResults: () => request<{ results: WebhookResult[] }>("/settings/webhooks/results"),
 };
 
 export type Api = typeof api;

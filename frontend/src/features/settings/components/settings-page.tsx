@@ -1,4 +1,5 @@
 import { RefreshCw, ServerCrash } from "lucide-react";
+import { lazy, Suspense } from "react";
 import { Link } from "react-router";
 import { PageHeading } from "@/components/layout/page-heading";
 import { Button } from "@/components/ui/button";
@@ -9,6 +10,9 @@ import { t } from "@/i18n";
 import { useSettings } from "../api/use-settings";
 import { AccessKeyCard } from "./access-key-card";
 import { SettingsForm } from "./settings-form";
+
+// Loaded after the rest of the page: most visits never touch it.
+const WebhooksCard = lazy(() => import("./webhooks-card"));
 
 function Loading() {
   return (
@@ -59,6 +63,11 @@ export function SettingsPage() {
         <Loading />
       )}
       <NotificationsCard />
+      {query.data && (
+        <Suspense fallback={null}>
+          <WebhooksCard webhooks={query.data.webhooks} />
+        </Suspense>
+      )}
     </div>
   );
 }
