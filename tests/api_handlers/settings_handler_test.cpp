@@ -105,7 +105,7 @@ TEST_F(SettingsRoutes, GetShowsEveryKeyWithSecretsMasked) {
     EXPECT_EQ(keys,
               (std::vector<std::string>{"mKey", "zKey", "llmBaseUrl", "llmApiKey", "videoDir",
                                         "thumbDir", "imageDir", "serverPort", "pollIntervalSec",
-                                        "providers", "header", "defaults", "notifications"}));
+                                        "providers", "header", "defaults", "notifications", "webhooks"}));
     EXPECT_EQ(s.at("mKey"), "sk-A****wxyz");
     EXPECT_EQ(s.at("zKey"), "****");
     EXPECT_EQ(s.at("llmApiKey"), "");
