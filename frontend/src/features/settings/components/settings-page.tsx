@@ -1,5 +1,4 @@
 import { RefreshCw, ServerCrash } from "lucide-react";
-import { lazy, Suspense } from "react";
 import { Link } from "react-router";
 import { PageHeading } from "@/components/layout/page-heading";
 import { Button } from "@/components/ui/button";
@@ -11,8 +10,7 @@ import { useSettings } from "../api/use-settings";
 import { AccessKeyCard } from "./access-key-card";
 import { SettingsForm } from "./settings-form";
 
-// Loaded after the rest of the page: most visits never touch it.
-const WebhooksCard = lazy(() => import("./webhooks-card"));
+import WebhooksCard from "./webhooks-card";
 
 function Loading() {
   return (
@@ -64,9 +62,7 @@ export function SettingsPage() {
       )}
       <NotificationsCard />
       {query.data && (
-        <Suspense fallback={null}>
-          <WebhooksCard webhooks={query.data.webhooks} />
-        </Suspense>
+        <WebhooksCard webhooks={query.data.webhooks} />
       )}
     </div>
   );
