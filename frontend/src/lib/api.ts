@@ -16,6 +16,9 @@ import type {
   SubmitResult,
   Task,
   TaskQuery,
+  WebhookResult,
+  WebhookTarget,
+  WebhookTestResult,
 } from "./types";
 
 // The pages are served by the program itself, so the API lives on the page's own origin.
@@ -144,6 +147,8 @@ export const api = {
       return false;
     }
   },
+  testWebhook: (target: WebhookTarget) => request<WebhookTestResult>("/settings/webhooks/test", post(target)),
+  getWebhookResults: () => request<{ results: WebhookResult[] }>("/settings/webhooks/results"),
 };
 
 export type Api = typeof api;
