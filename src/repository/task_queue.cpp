@@ -2,7 +2,7 @@
 #include "database/task_rows.h"
 #include "model/status.h"
 #include "repository/task_repository.h"
-#include "repository/task_update.h"
+#include "repository/task_sql.h"
 
 #include <fmt/format.h>
 
@@ -13,6 +13,8 @@
 namespace reelvane::repository {
 
 using database::Connection;
+using task_sql::prepareTaskUpdate;
+using task_sql::retryReset;
 
 namespace {
 
@@ -59,27 +61,6 @@ Result<int64_t> countQueued(Connection& conn, std::optional<int64_t> lo, std::op
 }
 
 } // namespace
-
-TaskColumns retryReset(std::int64_t attempt) {
-    return {
-        {"submit_attempt", attempt + 1},
-        {"progress", 0},
-        {"poll_count", 0},
-        {"last_poll_at", nullptr},
-        {"external_task_id", nullptr},
-        {"error_message", nullptr},
-        {"video_url", nullptr},
-        {"thumbnail_url", nullptr},
-        {"expires_at", nullptr},
-        {"download_status", model::DownloadStatus::Pending},
-        {"local_video_path", nullptr},
-        {"local_thumb_path", nullptr},
-        {"downloaded_at", nullptr},
-        {"completed_at", nullptr},
-        {"queue_order", nullptr},
-        {"sent_at", nullptr},
-    };
-}
 
 Status TaskRepository::CreateQueued(std::vector<model::Task>& tasks) {
     if (tasks.empty())
