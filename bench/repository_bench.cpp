@@ -83,8 +83,7 @@ struct Env {
             if (st)
                 st = conn.transaction([&]() -> Status {
                     std::vector<model::Model> models;
-                    if (auto seeded = bench::seedProviders(conn, models); !seeded)
-                        return seeded;
+                    TRY(bench::seedProviders(conn, models));
                     // One model of each provider, so the tasks spread over all four.
                     std::erase_if(models, [](const model::Model& m) { return !m.IsDefault; });
                     return bench::seedTasks(conn, models, taskCount());

@@ -68,9 +68,14 @@ Outcome<int> integerOption(Arguments& args, std::string_view name, int fallback)
 Outcome<json::object> requestFields(Arguments& args, bool withPrompt) {
     json::object request;
     const std::pair<std::string_view, std::string_view> texts[] = {
-        {"--provider", "provider"}, {"--model", "model"},           {"--prompt", "prompt"},
-        {"--aspect-ratio", "aspectRatio"}, {"--style", "style"},     {"--image-size", "imageSize"},
-        {"--actor-video-url", "actorVideoUrl"}, {"--actor-video-timestamp", "actorVideoTimestamp"},
+        {"--provider", "provider"},
+        {"--model", "model"},
+        {"--prompt", "prompt"},
+        {"--aspect-ratio", "aspectRatio"},
+        {"--style", "style"},
+        {"--image-size", "imageSize"},
+        {"--actor-video-url", "actorVideoUrl"},
+        {"--actor-video-timestamp", "actorVideoTimestamp"},
     };
     for (const auto& [option, field] : texts) {
         if (!withPrompt && field == "prompt")
@@ -126,10 +131,11 @@ std::vector<std::string> acceptedIds(const json::value& answer, bool print) {
                 fmt::print("{}\n", ids.back());
         } else {
             std::string error = textOf(o, "error");
-            if (const auto* errors = o.if_contains("errors"); error.empty() && errors &&
-                                                              errors->is_array()) {
+            if (const auto* errors = o.if_contains("errors");
+                error.empty() && errors && errors->is_array()) {
                 for (const auto& e : errors->as_array())
-                    error += (error.empty() ? "" : "; ") + std::string(e.is_string() ? e.as_string() : "");
+                    error += (error.empty() ? "" : "; ") +
+                             std::string(e.is_string() ? e.as_string() : "");
             }
             fmt::print(stderr, "第 {} 个任务未提交: {}\n", row, error);
         }
@@ -164,10 +170,8 @@ Outcome<ExitCode> waitForTasks(const ApiClient& api, const std::vector<std::stri
         for (const auto& id : ids) {
             if (ended.contains(id))
                 continue;
-            auto task = api.get("/api/tasks/" + encoded(id));
-            if (!task)
-                return std::unexpected(task.error());
-            const auto& o = task->as_object();
+            auto task = TRY(api.get("/api/tasks/" + encoded(id)));
+            const auto& o = task.as_object();
             const std::string line = progressLine(o);
             if (shown[id] != line) {
                 // A terminal sees one line rewritten in place; a log file one line per change.
@@ -205,9 +209,7 @@ Outcome<ExitCode> waitForTasks(const ApiClient& api, const std::vector<std::stri
             } else {
                 const auto name = std::filesystem::path(local).filename().string();
                 const auto target = std::filesystem::path(downloadDir) / name;
-                auto stored = api.download("/videos/" + encoded(name), target);
-                if (!stored)
-                    return std::unexpected(stored.error());
+                TRY(api.download("/videos/" + encoded(name), target));
                 if (!asJson)
                     fmt::print("{}\n", target.string());
             }
@@ -248,8 +250,8 @@ Outcome<SendOptions> sendOptions(Arguments& args) {
 }
 
 // The query of the options in `params` (option, parameter), each present one URL-encoded.
-Outcome<std::string> queryOf(Arguments& args,
-                             std::span<const std::pair<std::string_view, std::string_view>> params) {
+Outcome<std::string>
+queryOf(Arguments& args, std::span<const std::pair<std::string_view, std::string_view>> params) {
     std::string query;
     for (const auto& [option, param] : params) {
         auto v = args.value(option);
@@ -286,15 +288,12 @@ Outcome<ExitCode> submit(Context& c) {
     auto send = sendOptions(c.args);
     if (!send)
         return std::unexpected(send.error());
-    auto request = requestFields(c.args, true);
-    if (!request)
-        return std::unexpected(request.error());
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
+    auto request = TRY(requestFields(c.args, true));
+    TRY(c.args.finish());
     if (send->queue)
-        return sendRequests(c, json::array{*request}, *send);
+        return sendRequests(c, json::array{request}, *send);
 
-    auto answer = c.api.post("/api/tasks/submit", *request);
+    auto answer = c.api.post("/api/tasks/submit", request);
     if (!answer)
         return std::unexpected(answer.error());
     const auto& o = answer->as_object();
@@ -316,12 +315,8 @@ Outcome<ExitCode> submit(Context& c) {
 }
 
 Outcome<ExitCode> batch(Context& c) {
-    auto send = sendOptions(c.args);
-    if (!send)
-        return std::unexpected(send.error());
-    auto defaults = requestFields(c.args, false);
-    if (!defaults)
-        return std::unexpected(defaults.error());
+    auto send = TRY(sendOptions(c.args));
+    auto defaults = TRY(requestFields(c.args, false));
     const auto file = c.args.next();
     if (!file)
         return failWith(kUsage, "batch 需要一个 CSV 文件");
@@ -336,7 +331,7 @@ Outcome<ExitCode> batch(Context& c) {
 
     json::array requests;
     for (auto& record : *records) {
-        json::object request = *defaults;
+        json::object request = defaults;
         request["prompt"] = record["prompt"];
         if (const auto& d = record["duration"]; !d.empty()) {
             try {
@@ -353,19 +348,18 @@ Outcome<ExitCode> batch(Context& c) {
             request["style"] = s;
         requests.emplace_back(std::move(request));
     }
-    return sendRequests(c, std::move(requests), *send);
+    return sendRequests(c, std::move(requests), send);
 }
 
 Outcome<ExitCode> list(Context& c) {
-    const std::pair<std::string_view, std::string_view> filters[] = {
-        {"--status", "status"}, {"--provider", "provider"}, {"--search", "q"},
-        {"--limit", "limit"},   {"--offset", "offset"}};
-    const auto query = queryOf(c.args, filters);
-    if (!query)
-        return std::unexpected(query.error());
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
-    auto answer = c.api.get("/api/tasks" + *query);
+    const std::pair<std::string_view, std::string_view> filters[] = {{"--status", "status"},
+                                                                     {"--provider", "provider"},
+                                                                     {"--search", "q"},
+                                                                     {"--limit", "limit"},
+                                                                     {"--offset", "offset"}};
+    const auto query = TRY(queryOf(c.args, filters));
+    TRY(c.args.finish());
+    auto answer = c.api.get("/api/tasks" + query);
     if (!answer)
         return std::unexpected(answer.error());
     if (c.json) {
@@ -391,8 +385,7 @@ Outcome<ExitCode> show(Context& c) {
     const auto id = c.args.next();
     if (!id)
         return failWith(kUsage, "show 需要一个任务 ID");
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
+    TRY(c.args.finish());
     auto task = c.api.get("/api/tasks/" + encoded(*id));
     if (!task)
         return std::unexpected(task.error());
@@ -404,23 +397,20 @@ Outcome<ExitCode> show(Context& c) {
     for (const auto& [key, value] : task->as_object()) {
         if (key == "logs" || key == "apiKey" || key == "provider" || key == "model")
             continue;
-        table.add({std::string(key), value.is_string() ? std::string(value.as_string())
-                                                       : json::serialize(value)});
+        table.add({std::string(key),
+                   value.is_string() ? std::string(value.as_string()) : json::serialize(value)});
     }
     fmt::print("{}", table.render(100));
     return kDone;
 }
 
 Outcome<ExitCode> wait(Context& c) {
-    auto dir = downloadFolder(c.args);
-    if (!dir)
-        return std::unexpected(dir.error());
+    auto dir = TRY(downloadFolder(c.args));
     const auto ids = c.args.rest();
     if (ids.empty())
         return failWith(kUsage, "wait 需要至少一个任务 ID");
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
-    return waitForTasks(c.api, ids, *dir, c.json);
+    TRY(c.args.finish());
+    return waitForTasks(c.api, ids, dir, c.json);
 }
 
 // cancel and retry: a POST to /api/tasks/<id>/<action> for each id.
@@ -428,11 +418,11 @@ Outcome<ExitCode> taskAction(Context& c, std::string_view action) {
     const auto ids = c.args.rest();
     if (ids.empty())
         return failWith(kUsage, fmt::format("{} 需要至少一个任务 ID", action));
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
+    TRY(c.args.finish());
     ExitCode code = kDone;
     for (const auto& id : ids) {
-        auto answer = c.api.post(fmt::format("/api/tasks/{}/{}", encoded(id), action), json::object{});
+        auto answer =
+            c.api.post(fmt::format("/api/tasks/{}/{}", encoded(id), action), json::object{});
         if (!answer) {
             if (answer.error().code == kUnreachable)
                 return std::unexpected(answer.error());
@@ -455,15 +445,12 @@ Outcome<ExitCode> queue(Context& c) {
     auto provider = c.args.value("--provider");
     if (!provider)
         return std::unexpected(provider.error());
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
+    TRY(c.args.finish());
     if (*action != "status") {
         json::object body;
         if (*provider)
             body["provider"] = **provider;
-        auto answer = c.api.post("/api/queue/" + *action, body);
-        if (!answer)
-            return std::unexpected(answer.error());
+        TRY(c.api.post("/api/queue/" + *action, body));
     }
     auto state = c.api.get("/api/queue");
     if (!state)
@@ -483,23 +470,18 @@ Outcome<ExitCode> queue(Context& c) {
 Outcome<ExitCode> exportReport(Context& c) {
     const std::pair<std::string_view, std::string_view> filters[] = {
         {"--status", "status"}, {"--search", "q"}, {"--ids", "ids"}};
-    const auto query = queryOf(c.args, filters);
-    if (!query)
-        return std::unexpected(query.error());
+    const auto query = TRY(queryOf(c.args, filters));
     auto output = c.args.value("--output");
     if (!output)
         return std::unexpected(output.error());
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
-    auto csv = c.api.getText("/api/tasks/export.csv" + *query);
-    if (!csv)
-        return std::unexpected(csv.error());
+    TRY(c.args.finish());
+    auto csv = TRY(c.api.getText("/api/tasks/export.csv" + query));
     if (!*output) {
-        std::fwrite(csv->data(), 1, csv->size(), stdout);
+        std::fwrite(csv.data(), 1, csv.size(), stdout);
         return kDone;
     }
     std::ofstream file(**output, std::ios::binary | std::ios::trunc);
-    if (!(file << *csv) || !file.flush())
+    if (!(file << csv) || !file.flush())
         return failWith(kFailed, fmt::format("无法写入 {}", **output));
     fmt::print("{}\n", **output);
     return kDone;

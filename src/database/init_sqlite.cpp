@@ -16,8 +16,7 @@ Result<std::shared_ptr<Database>> InitSQLite() {
         return fail(db.error());
     {
         auto conn = (*db)->connect();
-        if (auto st = autoMigrate(conn); !st)
-            return fail(st.error());
+        TRY(autoMigrate(conn));
     }
     seedDefaultData(**db);
 

@@ -71,8 +71,7 @@ Status migrateTaskCounts(Connection& conn) {
     if (!exists)
         return fail(exists.error());
     if (!*exists) {
-        if (auto st = conn.exec(createTable); !st)
-            return st;
+        TRY(conn.exec(createTable));
     }
     return conn.exec(createTriggers);
 }

@@ -61,8 +61,7 @@ std::string taskColumnList(std::string_view alias) {
 }
 
 Status insertTask(Connection& conn, model::Task& t) {
-    if (auto st = t.BeforeCreate(); !st)
-        return st;
+    TRY(t.BeforeCreate());
     const Timestamp now = nowUtc();
     if (isZero(t.CreatedAt))
         t.CreatedAt = now;
@@ -79,9 +78,7 @@ Status insertTask(Connection& conn, model::Task& t) {
 
     static const std::string sql = fmt::format("INSERT INTO tasks ({}) VALUES ({})",
                                                taskColumnList(""), placeholders(taskColumnCount));
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
+    auto st = TRY(conn.prepare(sql));
     const Value values[] = {
         t.ID,
         optText(t.ExternalTaskID),
@@ -118,8 +115,8 @@ Status insertTask(Connection& conn, model::Task& t) {
     };
     static_assert(std::size(values) == taskColumnCount);
     for (int i = 0; i < taskColumnCount; ++i)
-        st->bind(i + 1, values[i]);
-    return st->run();
+        st.bind(i + 1, values[i]);
+    return st.run();
 }
 
 Result<model::Task> readTask(const Statement& st, int first) {
@@ -157,8 +154,7 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.CompletedAt = r.optTime();
     t.SubmitAttempt = r.integer();
     t.ImageSize = r.optText();
-    if (auto s = r.status(); !s)
-        return fail(s.error());
+    TRY(r.status());
     return t;
 }
 

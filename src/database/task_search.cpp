@@ -50,8 +50,7 @@ Status migrateTaskSearch(Connection& conn) {
                       {{"error", st.error()}});
             return {};
         }
-        if (auto st = conn.exec(buildIndex); !st)
-            return st;
+        TRY(conn.exec(buildIndex));
     }
     return conn.exec(createTriggers);
 }

@@ -16,12 +16,7 @@ using namespace task_sql;
 namespace {
 
 Result<model::Task> readOne(Statement& st) {
-    auto row = st.step();
-    if (!row)
-        return fail(row.error());
-    if (!*row)
-        return fail(Error::notFound());
-    return readRow(st, WithProvider | WithModel);
+    return st.one([](const Statement& row) { return readRow(row, WithProvider | WithModel); });
 }
 
 bool isUpdatable(std::string_view column) {
@@ -51,22 +46,20 @@ Result<Statement> prepareUpdate(Connection& conn, std::string_view id, const Tas
     if (guard.submitAttempt)
         sql += " AND submit_attempt = ?";
 
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
+    Statement st = TRY(conn.prepare(sql));
     int i = 1;
     for (const auto& [name, value] : columns)
-        st->bind(i++, value);
-    st->bind(i++, nowUtc());
-    st->bindText(i++, id);
+        st.bind(i++, value);
+    st.bind(i++, nowUtc());
+    st.bindText(i++, id);
     for (const auto status : guard.statuses)
-        st->bindText(i++, status);
+        st.bindText(i++, status);
     if (guard.externalTaskId)
-        st->bindText(i++, *guard.externalTaskId);
+        st.bindText(i++, *guard.externalTaskId);
     if (guard.apiKey)
-        st->bindText(i++, *guard.apiKey);
+        st.bindText(i++, *guard.apiKey);
     if (guard.submitAttempt)
-        st->bindInt(i++, *guard.submitAttempt);
+        st.bindInt(i++, *guard.submitAttempt);
     return st;
 }
 
@@ -80,40 +73,30 @@ Status TaskRepository::Create(model::Task& task) {
 Result<model::Task> TaskRepository::GetByID(std::string_view id) {
     static const std::string sql = selectWithRelations() + " WHERE t.id = ? ORDER BY t.id LIMIT 1";
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, id);
-    return readOne(*st);
+    Statement st = TRY(conn.prepare(sql));
+    st.bindText(1, id);
+    return readOne(st);
 }
 
 Result<model::Task> TaskRepository::GetByIDAndAPIKey(std::string_view id, std::string_view apiKey) {
     static const std::string sql =
         selectWithRelations() + " WHERE t.id = ? AND t.api_key = ? ORDER BY t.id LIMIT 1";
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, id).bindText(2, apiKey);
-    return readOne(*st);
+    Statement st = TRY(conn.prepare(sql));
+    st.bindText(1, id).bindText(2, apiKey);
+    return readOne(st);
 }
 
 Status TaskRepository::Update(std::string_view id, const TaskColumns& columns) {
     auto conn = db_->connect();
-    auto st = prepareUpdate(conn, id, TaskGuard{}, columns);
-    if (!st)
-        return fail(st.error());
-    return st->run();
+    return TRY(prepareUpdate(conn, id, TaskGuard{}, columns)).run();
 }
 
 Result<bool> TaskRepository::UpdateGuarded(std::string_view id, const TaskGuard& guard,
                                            const TaskColumns& columns) {
     auto conn = db_->connect();
-    auto st = prepareUpdate(conn, id, guard, columns);
-    if (!st)
-        return fail(st.error());
-    if (auto done = st->run(); !done)
-        return fail(done.error());
+    Statement st = TRY(prepareUpdate(conn, id, guard, columns));
+    TRY(st.run());
     return conn.changes() > 0;
 }
 
@@ -148,24 +131,18 @@ Result<bool> TaskRepository::ResetForRetry(std::string_view id, std::string_view
     };
     auto conn = db_->connect();
     bool changed = false;
-    auto done = conn.transaction([&]() -> Status {
-        auto st = prepareUpdate(conn, id, guard, reset);
-        if (!st)
-            return fail(st.error());
-        if (auto ran = st->run(); !ran)
-            return ran;
+    TRY(conn.transaction([&]() -> Status {
+        Statement st = TRY(prepareUpdate(conn, id, guard, reset));
+        TRY(st.run());
         changed = conn.changes() > 0;
         if (!changed)
             return {};
         for (auto& log : logs) {
             log.TaskID = std::string(id);
-            if (auto st = database::insertTaskLog(conn, log); !st)
-                return st;
+            TRY(database::insertTaskLog(conn, log));
         }
         return {};
-    });
-    if (!done)
-        return fail(done.error());
+    }));
     return changed;
 }
 
@@ -182,12 +159,8 @@ Result<std::vector<model::TaskLog>> TaskRepository::GetLogs(std::string_view tas
 
 Status TaskRepository::Delete(std::string_view id, std::string_view apiKey) {
     auto conn = db_->connect();
-    auto st = conn.prepare("DELETE FROM tasks WHERE id = ? AND api_key = ?");
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, id).bindText(2, apiKey);
-    if (auto done = st->run(); !done)
-        return done;
+    Statement st = TRY(conn.prepare("DELETE FROM tasks WHERE id = ? AND api_key = ?"));
+    TRY(st.bindText(1, id).bindText(2, apiKey).run());
     if (conn.changes() == 0)
         return fail(Error::notFound());
     return {};
@@ -195,12 +168,8 @@ Status TaskRepository::Delete(std::string_view id, std::string_view apiKey) {
 
 Result<int64_t> TaskRepository::DeleteByAPIKey(std::string_view apiKey) {
     auto conn = db_->connect();
-    auto st = conn.prepare("DELETE FROM tasks WHERE api_key = ?");
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, apiKey);
-    if (auto done = st->run(); !done)
-        return fail(done.error());
+    Statement st = TRY(conn.prepare("DELETE FROM tasks WHERE api_key = ?"));
+    TRY(st.bindText(1, apiKey).run());
     return conn.changes();
 }
 

@@ -24,10 +24,8 @@ Result<bool> writeOutcome(repository::TaskRepository& taskRepo, const std::strin
     bool applied = false;
     auto st = retryWrite(
         [&]() -> Status {
-            auto done = taskRepo.ApplySubmissionAnswer(taskId, attempt, columns);
-            if (!done)
-                return fail(done.error());
-            applied = *done;
+            auto done = TRY(taskRepo.ApplySubmissionAnswer(taskId, attempt, columns));
+            applied = done;
             return {};
         },
         retry);

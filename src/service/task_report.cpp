@@ -26,11 +26,9 @@ Result<std::string> byIds(repository::TaskRepository& repo, std::stop_token toke
         const std::vector<std::string> part(
             ids.begin() + std::ptrdiff_t(first),
             ids.begin() + std::ptrdiff_t(std::min(ids.size(), first + chunk)));
-        auto rows = repo.ReportRows(apiKey, part);
-        if (!rows)
-            return fail(rows.error());
+        auto rows = TRY(repo.ReportRows(apiKey, part));
         std::unordered_map<std::string_view, const repository::TaskReportRow*> found;
-        for (const auto& row : *rows)
+        for (const auto& row : rows)
             found.emplace(row.ID, &row);
         // The order asked for; an id named twice is reported once.
         for (const auto& id : part)
@@ -54,12 +52,10 @@ Result<std::string> BuildTaskReport(repository::TaskRepository& repo, std::stop_
     do {
         if (token.stop_requested())
             return fail(stopped());
-        auto page = repo.ReportPage(apiKey, filter, after, kPageRows);
-        if (!page)
-            return fail(page.error());
-        for (const auto& row : page->Rows)
+        auto page = TRY(repo.ReportPage(apiKey, filter, after, kPageRows));
+        for (const auto& row : page.Rows)
             out += report_csv::row(row);
-        after = std::move(page->Next);
+        after = std::move(page.Next);
     } while (after);
     return out;
 }

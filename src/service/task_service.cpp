@@ -180,11 +180,9 @@ BatchSubmitResult TaskService::SubmitBatch(std::stop_token token, std::string_vi
 
 Result<ListResult> TaskService::List(std::stop_token, std::string_view apiKey,
                                      const ListQuery& query) {
-    auto page = taskRepo_->List(apiKey, query.Provider, query.Status, query.Limit, query.Offset,
-                                query.Search);
-    if (!page)
-        return fail(page.error());
-    return ListResult{std::move(page->Tasks), page->Total, query.Limit, query.Offset};
+    auto page = TRY(taskRepo_->List(apiKey, query.Provider, query.Status, query.Limit, query.Offset,
+                                    query.Search));
+    return ListResult{std::move(page.Tasks), page.Total, query.Limit, query.Offset};
 }
 
 Result<std::string> TaskService::Report(std::stop_token token, std::string_view apiKey,
@@ -197,24 +195,20 @@ Result<std::vector<Estimate>> TaskService::Estimates(std::stop_token, std::strin
 }
 
 Status TaskService::TriggerPoll(std::stop_token, std::string_view apiKey, std::string_view taskId) {
-    auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
-    if (!task)
-        return fail(task.error());
-    if (!hasText(task->ExternalTaskID))
+    auto task = TRY(taskRepo_->GetByIDAndAPIKey(taskId, apiKey));
+    if (!hasText(task.ExternalTaskID))
         return fail("任务没有外部ID");
-    memQueue_->EnqueueNow(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{task->ID}));
+    memQueue_->EnqueueNow(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{task.ID}));
     return {};
 }
 
 Status TaskService::TriggerDownload(std::stop_token, std::string_view apiKey,
                                     std::string_view taskId) {
-    auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
-    if (!task)
-        return fail(task.error());
-    if (!hasText(task->VideoURL))
+    auto task = TRY(taskRepo_->GetByIDAndAPIKey(taskId, apiKey));
+    if (!hasText(task.VideoURL))
         return fail("任务没有视频URL");
     memQueue_->EnqueueNow(queue::TaskTypeDownload,
-                          queue::encodePayload(queue::DownloadPayload{task->ID}));
+                          queue::encodePayload(queue::DownloadPayload{task.ID}));
     return {};
 }
 
@@ -236,8 +230,7 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll) {
+               std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll) {
     return std::make_shared<TaskService>(std::move(taskRepo), std::move(providerRepo),
                                          std::move(modelRepo), std::move(registry),
                                          std::move(memQueue), firstPoll);

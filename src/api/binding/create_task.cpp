@@ -50,8 +50,7 @@ Result<service::CreateTaskRequest> decodeRequest(const json::value& v, std::stri
     r.text("actorVideoUrl", req.ActorVideoURL);
     r.text("actorVideoTimestamp", req.ActorVideoTimestamp);
     r.text("imageSize", req.ImageSize);
-    if (auto st = r.status(); !st)
-        return fail(st.error());
+    TRY(r.status());
     return req;
 }
 
@@ -71,10 +70,8 @@ std::vector<std::string> validateCreateTask(const service::CreateTaskRequest& re
 }
 
 Result<service::CreateTaskRequest> bindCreateTask(std::string_view body) {
-    auto doc = parseJsonBody(body);
-    if (!doc)
-        return fail(doc.error());
-    auto req = decodeRequest(*doc, kRecord);
+    auto doc = TRY(parseJsonBody(body));
+    auto req = decodeRequest(doc, kRecord);
     if (!req)
         return req;
     if (auto lines = validateCreateTask(*req); !lines.empty())

@@ -101,8 +101,7 @@ Result<json::value> parseJsonBody(std::string_view body,
     if (!shape)
         return fail(shape.error());
     if (check)
-        if (auto st = check(*shape); !st)
-            return fail(st.error());
+        TRY(check(*shape));
     if (shape->values > kMaxJsonValues)
         return fail(fmt::format("JSON 内容过多: 最多 {} 个值", kMaxJsonValues));
 

@@ -29,8 +29,7 @@ Result<std::vector<std::string>> idsFromQuery(std::string_view text) {
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view id = text.substr(0, comma);
-        if (auto st = checkId(id); !st)
-            return fail(st.error());
+        TRY(checkId(id));
         if (ids.size() == kMaxReportIds)
             return fail(tooMany());
         ids.emplace_back(id);
@@ -57,8 +56,7 @@ Result<std::vector<std::string>> idsFromBody(std::string_view body) {
         if (!value.is_string())
             return fail("任务 ID 无效");
         const std::string_view id = value.get_string();
-        if (auto st = checkId(id); !st)
-            return fail(st.error());
+        TRY(checkId(id));
         ids.emplace_back(id);
     }
     return ids;
@@ -67,11 +65,9 @@ Result<std::vector<std::string>> idsFromBody(std::string_view body) {
 } // namespace
 
 Result<service::ReportQuery> bindReportQuery(const Request& req) {
-    auto list = bindListQuery(req);
-    if (!list)
-        return fail(list.error());
-    service::ReportQuery query{std::move(list->Provider), std::move(list->Status),
-                               std::move(list->Search), std::nullopt};
+    auto list = TRY(bindListQuery(req));
+    service::ReportQuery query{std::move(list.Provider), std::move(list.Status),
+                               std::move(list.Search), std::nullopt};
     if (req.method == "POST") {
         auto ids = idsFromBody(req.body);
         if (!ids)

@@ -148,8 +148,7 @@ Result<SettingsUpdate> bindSettingsUpdate(std::string_view body) {
         r.flag("notifications", on);
         u.Notifications = on;
     }
-    if (auto st = r.status(); !st)
-        return fail(st.error());
+    TRY(r.status());
     return u;
 }
 

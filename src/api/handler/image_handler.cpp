@@ -255,8 +255,7 @@ Result<std::string> ImageHandler::uploadFileToExternal(std::stop_token token,
             std::error_code ec;
             const auto size = std::filesystem::file_size(path, ec);
             body.reserve(body.size() + (ec ? 0 : std::size_t(size)) + tail.size());
-            if (auto st = appendFile(path, body); !st)
-                return std::unexpected(st.error());
+            TRY(appendFile(path, body));
             body += tail;
             form->body = std::move(body);
             return form;
@@ -274,14 +273,12 @@ Result<std::string> ImageHandler::sendToHost(std::stop_token token, const FormBu
     const auto slot = hostSlots_->acquire(token, httputil::originOf(settings->ImageHosting->URL));
     if (!slot)
         return std::unexpected(Error("请求已取消", Error::Kind::Cancelled));
-    auto form = build();
-    if (!form)
-        return std::unexpected(form.error());
+    auto form = TRY(build());
     httputil::Request request;
     request.method = "POST";
     request.url = settings->ImageHosting->URL;
-    request.headers["Content-Type"] = form->contentType;
-    request.body = std::move(form->body);
+    request.headers["Content-Type"] = form.contentType;
+    request.body = std::move(form.body);
 
     auto answer = client_.Send(token, request);
     if (!answer)

@@ -84,10 +84,8 @@ DownloadHandler::DownloadHandler(std::shared_ptr<repository::TaskRepository> tas
                httputil::WithStallTimeout(options_.stallTimeout)}) {}
 
 Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payloadBytes) {
-    auto payload = decodeDownloadPayload(payloadBytes);
-    if (!payload)
-        return fail(payload.error());
-    const std::string& id = payload->TaskID;
+    auto payload = TRY(decodeDownloadPayload(payloadBytes));
+    const std::string& id = payload.TaskID;
     std::call_once(cleaned_, [this] { cleanStalePartials(); });
 
     auto task = taskRepo_->GetByID(id);
@@ -272,9 +270,7 @@ void DownloadHandler::cleanStalePartials() {
 
 Status DownloadHandler::downloadFile(std::stop_token token, const std::string& url,
                                      const fs::path& path) {
-    auto stored = client_.DownloadFile(token, url, {}, path, kThumbnailLimit);
-    if (!stored)
-        return fail(stored.error());
+    TRY(client_.DownloadFile(token, url, {}, path, kThumbnailLimit));
     return {};
 }
 

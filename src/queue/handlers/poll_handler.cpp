@@ -27,10 +27,8 @@ PollHandler::PollHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
       eventBus_(std::move(eventBus)), memQueue_(std::move(memQueue)), cfg_(std::move(cfg)) {}
 
 Status PollHandler::ProcessTask(std::stop_token token, std::string_view payloadBytes) {
-    auto payload = decodePollPayload(payloadBytes);
-    if (!payload)
-        return fail(payload.error());
-    const std::string& id = payload->TaskID;
+    auto payload = TRY(decodePollPayload(payloadBytes));
+    const std::string& id = payload.TaskID;
 
     auto task = taskRepo_->GetByID(id);
     if (!task) {
