@@ -25,12 +25,10 @@ int main(int argc, char** argv) {
     }
     auto conn = (*db)->connect();
     auto st = conn.transaction([&]() -> Status {
-        auto models = bench::storedDefaultModels(conn);
-        if (!models)
-            return fail(models.error());
-        if (models->empty())
+        const auto models = TRY(bench::storedDefaultModels(conn));
+        if (models.empty())
             return fail("the database holds no providers: start the server once first");
-        return bench::seedTasks(conn, *models);
+        return bench::seedTasks(conn, models);
     });
     if (!st) {
         std::fprintf(stderr, "seed: %s\n", st.error().text.c_str());

@@ -66,8 +66,8 @@ struct Env {
             std::exit(1);
         }
         int64_t have = 0;
-        if (auto count = conn.prepare("SELECT count(*) FROM tasks"); count && *count->step())
-            have = count->columnInt(0);
+        if (auto count = conn.prepare("SELECT count(*) FROM tasks"))
+            have = count->scalarInt().value_or(0);
         if (have != taskCount()) {
             std::fprintf(stderr, "building %s with %d tasks...\n", path.c_str(), taskCount());
             const auto t0 = std::chrono::steady_clock::now();

@@ -180,10 +180,7 @@ Status addMissingColumns(Connection& conn, const TableDef& t) {
     for (const auto& c : t.columns) {
         auto st = TRY(conn.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"));
         st.bindText(1, t.name).bindText(2, c.name);
-        auto found = st.step();
-        if (!found)
-            return fail(found.error());
-        if (*found)
+        if (TRY(st.step()))
             continue;
         TRY(conn.exec(addColumnSql(t.name, c)));
     }
@@ -191,10 +188,8 @@ Status addMissingColumns(Connection& conn, const TableDef& t) {
 }
 
 Status migrateTable(Connection& conn, const TableDef& t) {
-    auto exists = tableExists(conn, t.name);
-    if (!exists)
-        return fail(exists.error());
-    TRY(*exists ? addMissingColumns(conn, t) : conn.exec(createTableSql(t)));
+    const bool exists = TRY(tableExists(conn, t.name));
+    TRY(exists ? addMissingColumns(conn, t) : conn.exec(createTableSql(t)));
     for (const auto& idx : t.indexes) {
         const auto sql = fmt::format("CREATE {}INDEX IF NOT EXISTS \"{}\" ON \"{}\"({})",
                                      idx.unique ? "UNIQUE " : "", idx.name, t.name, idx.columns);

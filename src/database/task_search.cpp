@@ -32,18 +32,13 @@ END;
 } // namespace
 
 Result<bool> hasTaskSearch(Connection& conn) {
-    auto st =
-        conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tasks_fts'");
-    if (!st)
-        return fail(st.error());
-    return st->step();
+    return TRY(conn.prepare(
+                   "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tasks_fts'"))
+        .step();
 }
 
 Status migrateTaskSearch(Connection& conn) {
-    auto exists = hasTaskSearch(conn);
-    if (!exists)
-        return fail(exists.error());
-    if (!*exists) {
+    if (!TRY(hasTaskSearch(conn))) {
         if (auto st = conn.exec(createIndex); !st) {
             // Only a missing module or tokenizer is expected here; the search then uses LIKE.
             log::warn("SQLite 不支持 FTS5 trigram 全文索引，搜索将逐行匹配",

@@ -108,7 +108,6 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
         if (i + 1 >= args.size())
             return fail(fmt::format("{}: missing value (see --help)", flag));
         const std::string_view value = args[++i];
-        Status status;
         if (flag == "--m-key") {
             cl.options.mKey = std::string(value);
         } else if (flag == "--z-key") {
@@ -116,21 +115,17 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
         } else if (flag == "--failure-message") {
             cl.options.failureMessage = std::string(value);
         } else if (flag == "--finish-after-polls") {
-            auto n = TRY(number<int>(flag, value));
-            cl.options.finishAfterPolls = n;
+            cl.options.finishAfterPolls = TRY(number<int>(flag, value));
         } else if (flag == "--finish-after-seconds") {
-            auto n = TRY(number<double>(flag, value));
+            const double n = TRY(number<double>(flag, value));
             cl.options.finishAfter = std::chrono::milliseconds(std::int64_t(n * 1000));
         } else if (flag == "--large-video-bytes") {
-            auto n = TRY(number<std::uint64_t>(flag, value));
-            cl.options.largeVideoBytes = n;
+            cl.options.largeVideoBytes = TRY(number<std::uint64_t>(flag, value));
         } else if (flag == "--fail") {
-            status = addFailure(cl, value);
+            TRY(addFailure(cl, value));
         } else {
             return fail(fmt::format("unknown option \"{}\" (see --help)", flag));
         }
-        if (!status)
-            return std::unexpected(status.error());
     }
     return cl;
 }

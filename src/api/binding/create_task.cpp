@@ -96,12 +96,8 @@ Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_
 
     const auto& items = doc->get_array();
     reqs.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        auto req = decodeRequest(items[i], fmt::format("{}[{}]", kRecord, i));
-        if (!req)
-            return fail(req.error());
-        reqs.push_back(std::move(*req));
-    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+        reqs.push_back(TRY(decodeRequest(items[i], fmt::format("{}[{}]", kRecord, i))));
 
     std::vector<std::string> failures;
     std::size_t failing = 0;

@@ -97,12 +97,10 @@ Result<json::value> parseJsonBody(std::string_view body,
     if (skipBlanks(body, 0) == body.size())
         return fail("EOF");
 
-    auto shape = scan(body);
-    if (!shape)
-        return fail(shape.error());
+    const JsonShape shape = TRY(scan(body));
     if (check)
-        TRY(check(*shape));
-    if (shape->values > kMaxJsonValues)
+        TRY(check(shape));
+    if (shape.values > kMaxJsonValues)
         return fail(fmt::format("JSON 内容过多: 最多 {} 个值", kMaxJsonValues));
 
     // One arena for the whole document: no per-value allocation, and all of it goes at once.

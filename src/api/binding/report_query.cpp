@@ -69,15 +69,9 @@ Result<service::ReportQuery> bindReportQuery(const Request& req) {
     service::ReportQuery query{std::move(list.Provider), std::move(list.Status),
                                std::move(list.Search), std::nullopt};
     if (req.method == "POST") {
-        auto ids = idsFromBody(req.body);
-        if (!ids)
-            return fail(ids.error());
-        query.IDs = std::move(*ids);
+        query.IDs = TRY(idsFromBody(req.body));
     } else if (auto ids = req.queryParam("ids")) {
-        auto parsed = idsFromQuery(*ids);
-        if (!parsed)
-            return fail(parsed.error());
-        query.IDs = std::move(*parsed);
+        query.IDs = TRY(idsFromQuery(*ids));
     }
     return query;
 }

@@ -116,16 +116,14 @@ void readProviders(ObjectReader& r, std::optional<config::Catalogue>& out) {
 } // namespace
 
 Result<SettingsUpdate> bindSettingsUpdate(std::string_view body) {
-    auto doc = parseJsonBody(body);
-    if (!doc)
-        return fail(doc.error());
+    const json::value doc = TRY(parseJsonBody(body));
     SettingsUpdate u;
-    if (doc->is_null())
+    if (doc.is_null())
         return u;
-    if (!doc->is_object())
-        return fail(wrongType(kRecord, "object", *doc));
+    if (!doc.is_object())
+        return fail(wrongType(kRecord, "object", doc));
 
-    ObjectReader r(doc->get_object(), std::string(kRecord));
+    ObjectReader r(doc.get_object(), std::string(kRecord));
     r.text("mKey", u.MKey);
     r.text("zKey", u.ZKey);
     r.text("llmBaseUrl", u.LLMBaseURL);
