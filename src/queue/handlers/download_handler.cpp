@@ -163,7 +163,7 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
 
     log::info("下载完成", {{"taskId", id}, {"videoPath", videoPath.string()}});
     if (auto fresh = taskRepo_->GetByID(id))
-        publishTaskUpdate(*fresh);
+        publishTaskUpdate(eventBus_.get(), *fresh);
     cleanStalePartials();
     return {};
 }
@@ -272,11 +272,6 @@ Status DownloadHandler::downloadFile(std::stop_token token, const std::string& u
                                      const fs::path& path) {
     TRY(client_.DownloadFile(token, url, {}, path, kThumbnailLimit));
     return {};
-}
-
-void DownloadHandler::publishTaskUpdate(const model::Task& task) {
-    if (eventBus_)
-        eventBus_->Publish(encodeTaskUpdate(task));
 }
 
 bool DownloadHandler::scheduleRetry(const std::string& taskId, std::chrono::milliseconds delay) {

@@ -100,7 +100,7 @@ Status PollHandler::ProcessTask(std::stop_token token, std::string_view payloadB
         memQueue_->EnqueueIn(TaskTypeDownload, encodePayload(DownloadPayload{id}), kDownloadDelay);
 
     if (auto fresh = taskRepo_->GetByID(id))
-        publishTaskUpdate(*fresh);
+        publishTaskUpdate(eventBus_.get(), *fresh);
 
     if (result->Status != provider::StatusCompleted && result->Status != provider::StatusFailed)
         requeueTask(id);
@@ -111,11 +111,6 @@ void PollHandler::requeueTask(const std::string& taskId) {
     const int interval = cfg_->snapshot()->PollIntervalSec;
     memQueue_->EnqueueIn(TaskTypePoll, encodePayload(PollPayload{taskId}),
                          std::chrono::seconds(interval));
-}
-
-void PollHandler::publishTaskUpdate(const model::Task& task) {
-    if (eventBus_)
-        eventBus_->Publish(encodeTaskUpdate(task));
 }
 
 std::shared_ptr<PollHandler> NewPollHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
