@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace reelvane::cli {
 
 Arguments::Arguments(std::vector<std::string> words) {
@@ -52,11 +54,8 @@ Outcome<std::optional<std::string>> Arguments::value(std::string_view name) {
 
 std::optional<std::string> Arguments::next() {
     for (auto& w : words_) {
-        if (w && !w->starts_with("--")) {
-            std::optional<std::string> taken = std::move(w);
-            w.reset();
-            return taken;
-        }
+        if (w && !w->starts_with("--"))
+            return std::exchange(w, std::nullopt);
     }
     return std::nullopt;
 }

@@ -7,7 +7,6 @@
 
 namespace reelvane::repository {
 
-using database::Connection;
 using database::Statement;
 using namespace task_sql;
 

@@ -28,9 +28,16 @@ struct Error {
     bool isNotFound() const { return kind == Kind::NotFound; }
 };
 
-template <class T> using Result = std::expected<T, Error>;
+// A value or the error that took its place. Never to be dropped unread: a caller that has no
+// use for the outcome says so with a (void) cast.
+template <class T> class [[nodiscard]] Result : public std::expected<T, Error> {
+public:
+    using std::expected<T, Error>::expected;
+    Result(std::expected<T, Error> other) : std::expected<T, Error>(std::move(other)) {}
+};
 
-using Status = std::expected<void, Error>;
+// Done, or the error why not.
+using Status = Result<void>;
 
 inline std::unexpected<Error> fail(std::string text) {
     return std::unexpected(Error(std::move(text)));
