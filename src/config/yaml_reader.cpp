@@ -79,6 +79,7 @@ std::span<const Key<ImageHostingConfig>> keysOf(const ImageHostingConfig&);
 std::span<const Key<UpdateConfig>> keysOf(const UpdateConfig&);
 std::span<const Key<HeaderConfig>> keysOf(const HeaderConfig&);
 std::span<const Key<DefaultsConfig>> keysOf(const DefaultsConfig&);
+std::span<const Key<WebhookTarget>> keysOf(const WebhookTarget&);
 std::span<const Key<Config>> keysOf(const Config&);
 
 // Reads the value of `key` into its field of `record`, ignoring keys the record does not know.
@@ -92,6 +93,7 @@ template <class R> void readField(std::string_view key, const YAML::Node& value,
 }
 
 void read(const YAML::Node& node, ModelConfig& out);
+void read(const YAML::Node& node, WebhookTarget& out);
 
 // Lists are replaced as a whole; an empty value gives an empty list.
 template <class T> void read(const YAML::Node& node, std::vector<T>& out) {
@@ -132,6 +134,12 @@ void read(const YAML::Node& node, ModelConfig& out) {
     std::optional<ModelConfig> model;
     read(node, model);
     out = model.value_or(ModelConfig{});
+}
+
+void read(const YAML::Node& node, WebhookTarget& out) {
+    std::optional<WebhookTarget> target;
+    read(node, target);
+    out = target.value_or(WebhookTarget{});
 }
 
 // An entry named in the file replaces the built-in one as a whole, so it starts from nothing: an
@@ -210,6 +218,11 @@ constexpr Key<DefaultsConfig> kDefaultsKeys[] = {
     field<&DefaultsConfig::Model>("model"),
     field<&DefaultsConfig::AspectRatio>("aspect_ratio"),
 };
+constexpr Key<WebhookTarget> kWebhookKeys[] = {
+    field<&WebhookTarget::ID>("id"),         field<&WebhookTarget::URL>("url"),
+    field<&WebhookTarget::Events>("events"), field<&WebhookTarget::Format>("format"),
+    field<&WebhookTarget::Secret>("secret"),
+};
 constexpr Key<Config> kConfigKeys[] = {
     field<&Config::MKey>("m_key"),
     field<&Config::ZKey>("z_key"),
@@ -232,6 +245,7 @@ constexpr Key<Config> kConfigKeys[] = {
     field<&Config::GatewayConcurrency>("gateway_concurrency"),
     field<&Config::Notifications>("notifications"),
     field<&Config::MaxDownloadMB>("max_download_mb"),
+    field<&Config::Webhooks>("webhooks"),
 };
 
 std::span<const Key<ModelConfig>> keysOf(const ModelConfig&) {
@@ -257,6 +271,9 @@ std::span<const Key<HeaderConfig>> keysOf(const HeaderConfig&) {
 }
 std::span<const Key<DefaultsConfig>> keysOf(const DefaultsConfig&) {
     return kDefaultsKeys;
+}
+std::span<const Key<WebhookTarget>> keysOf(const WebhookTarget&) {
+    return kWebhookKeys;
 }
 std::span<const Key<Config>> keysOf(const Config&) {
     return kConfigKeys;

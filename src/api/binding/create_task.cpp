@@ -81,20 +81,18 @@ Result<service::CreateTaskRequest> bindCreateTask(std::string_view body) {
 
 Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_view body) {
     // Counted before any element is built, so an oversized batch costs no memory.
-    auto doc = parseJsonBody(body, [](const JsonShape& shape) -> Status {
+    const json::value doc = TRY(parseJsonBody(body, [](const JsonShape& shape) -> Status {
         if (shape.topItems > kMaxBatchSize)
             return fail(fmt::format("批量任务最多 {} 个", kMaxBatchSize));
         return {};
-    });
-    if (!doc)
-        return fail(doc.error());
+    }));
     std::vector<service::CreateTaskRequest> reqs;
-    if (doc->is_null())
+    if (doc.is_null())
         return reqs;
-    if (!doc->is_array())
-        return fail(wrongType(fmt::format("[]{}", kRecord), "array", *doc));
+    if (!doc.is_array())
+        return fail(wrongType(fmt::format("[]{}", kRecord), "array", doc));
 
-    const auto& items = doc->get_array();
+    const auto& items = doc.get_array();
     reqs.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
         reqs.push_back(TRY(decodeRequest(items[i], fmt::format("{}[{}]", kRecord, i))));

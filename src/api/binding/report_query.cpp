@@ -40,14 +40,12 @@ Result<std::vector<std::string>> idsFromQuery(std::string_view text) {
 }
 
 Result<std::vector<std::string>> idsFromBody(std::string_view body) {
-    auto doc = parseJsonBody(body, [](const JsonShape& shape) -> Status {
+    const boost::json::value doc = TRY(parseJsonBody(body, [](const JsonShape& shape) -> Status {
         if (shape.values > kMaxReportIds + 2)
             return fail(tooMany());
         return {};
-    });
-    if (!doc)
-        return fail(doc.error());
-    const auto* object = doc->if_object();
+    }));
+    const auto* object = doc.if_object();
     const auto* list = object ? object->if_contains("ids") : nullptr;
     if (!list || !list->is_array())
         return fail(R"(请求体应为 {"ids":["任务 ID", ...]})");

@@ -280,21 +280,19 @@ Result<std::string> ImageHandler::sendToHost(std::stop_token token, const FormBu
     request.headers["Content-Type"] = form.contentType;
     request.body = std::move(form.body);
 
-    auto answer = client_.Send(token, request);
-    if (!answer)
-        return std::unexpected(answer.error());
-    if (answer->status != 200) {
+    const httputil::Response answer = TRY(client_.Send(token, request));
+    if (answer.status != 200) {
         log::info(fmt::format("图床上传失败 - 状态码: {}, 响应: {}, 文件名: {}, Content-Type: {}",
-                              answer->status, answer->body, fileName, contentType));
-        return fail(fmt::format("图床返回状态码: {}, 响应: {}", answer->status, answer->body));
+                              answer.status, answer.body, fileName, contentType));
+        return fail(fmt::format("图床返回状态码: {}, 响应: {}", answer.status, answer.body));
     }
-    auto url = decodeHostAnswer(answer->body);
+    auto url = decodeHostAnswer(answer.body);
     if (!url) {
-        log::info(fmt::format("解析图床响应失败: {}, 响应: {}", url.error().text, answer->body));
+        log::info(fmt::format("解析图床响应失败: {}, 响应: {}", url.error().text, answer.body));
         return fail(fmt::format("解析图床响应失败: {}", url.error().text));
     }
     if (url->empty())
-        return fail(fmt::format("图床响应中没有 URL: {}", answer->body));
+        return fail(fmt::format("图床响应中没有 URL: {}", answer.body));
     return std::move(*url);
 }
 
