@@ -2,8 +2,8 @@
 
 #include "database/task_search.h"
 #include "model/status.h"
+#include "repository/prompt_search.h"
 #include "repository/task_sql.h"
-#include "support/utf8.h"
 
 #include <fmt/format.h>
 
@@ -17,10 +17,15 @@ using namespace task_sql;
 
 namespace {
 
-// The row ids of every task whose prompt holds the phrase, in ascending order.
-Result<std::vector<int64_t>> matchingRowids(Connection& conn, const std::string& phrase) {
-    Statement st = TRY(conn.prepare("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?"));
-    st.bindText(1, phrase);
+// The row ids of every task whose prompt holds the search text, in ascending order.
+Result<std::vector<int64_t>> matchingRowids(Connection& conn, const IndexedSearch& search) {
+    Statement st = TRY(conn.prepare(
+        search.confirm ? "SELECT f.rowid FROM " + std::string(searchedTasks) +
+                             " WHERE f.tasks_fts MATCH ? AND t.prompt LIKE ? ESCAPE '\\'"
+                       : std::string("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?")));
+    st.bindText(1, search.match);
+    if (search.confirm)
+        st.bindText(2, *search.confirm);
     std::vector<int64_t> ids =
         TRY(st.collect([](const Statement& row) { return row.columnInt(0); }));
     if (!std::ranges::is_sorted(ids))
@@ -83,9 +88,8 @@ Result<bool> TaskRepository::searchIndexed(Connection& conn) {
 }
 
 Result<bool> TaskRepository::useSearchIndex(Connection& conn, std::string_view search) {
-    // The trigram index finds nothing shorter than three characters; the index query and LIKE
-    // would both end the text at a NUL, which instr() compares like any other character.
-    if (search.empty() || utf8::length(search) < 3 || search.find('\0') != std::string_view::npos)
+    // LIKE ends the text at a NUL, which instr() compares like any other character.
+    if (search.empty() || search.find('\0') != std::string_view::npos)
         return false;
     return searchIndexed(conn);
 }
@@ -96,7 +100,8 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     auto conn = db_->connect();
     Filter f;
     const bool viaIndex = TRY(useSearchIndex(conn, search));
-    const std::string_view from = addSearch(f, search, viaIndex);
+    const std::optional<IndexedSearch> via = TRY(planSearch(conn, search, viaIndex));
+    const std::string_view from = addSearch(f, search, via ? &*via : nullptr);
     if (!apiKey.empty())
         f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
@@ -117,7 +122,7 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         const int64_t keyTasks = TRY(countedTasks(conn, apiKey));
         const int64_t allTasks = TRY(countedTasks(conn, ""));
         if (keyTasks == allTasks) {
-            const std::vector<int64_t> matches = TRY(matchingRowids(conn, ftsPhrase(search)));
+            const std::vector<int64_t> matches = TRY(matchingRowids(conn, *via));
             const auto total = int64_t(matches.size());
             knownTotal = total;
             if (offset >= total) {

@@ -1,6 +1,7 @@
 #include "repository/task_repository.h"
 
 #include "database/column_codec.h"
+#include "repository/prompt_search.h"
 #include "repository/task_sql.h"
 
 #include <fmt/format.h>
@@ -60,8 +61,9 @@ Result<TaskReportPage> TaskRepository::ReportPage(std::string_view apiKey,
                                                   int limit) {
     auto conn = db_->connect();
     Filter f;
-    const std::string_view from =
-        addSearch(f, filter.search, TRY(useSearchIndex(conn, filter.search)));
+    const bool indexed = TRY(useSearchIndex(conn, filter.search));
+    const std::optional<IndexedSearch> via = TRY(planSearch(conn, filter.search, indexed));
+    const std::string_view from = addSearch(f, filter.search, via ? &*via : nullptr);
     f.add("t.api_key = ?", apiKey);
     if (!filter.providerName.empty())
         f.add(providerNameCondition, filter.providerName);
