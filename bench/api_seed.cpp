@@ -29,23 +29,20 @@ int main(int argc, char** argv) {
     }
     auto conn = (*db)->connect();
     auto st = conn.transaction([&]() -> Status {
-        auto models = bench::storedDefaultModels(conn);
-        if (!models)
-            return fail(models.error());
-        if (models->empty())
+        const auto models = TRY(bench::storedDefaultModels(conn));
+        if (models.empty())
             return fail("the database holds no providers: start the server once first");
-        if (auto seeded = bench::seedTasks(conn, *models); !seeded || inFlight <= 0)
-            return seeded;
-        auto st = conn.prepare(
+        TRY(bench::seedTasks(conn, models));
+        if (inFlight <= 0)
+            return {};
+        auto st = TRY(conn.prepare(
             "UPDATE tasks SET status = 'processing', progress = 40, completed_at = NULL, "
             "external_task_id = coalesce(external_task_id, 'run-' || rowid) WHERE rowid IN "
             "(SELECT rowid FROM tasks WHERE status NOT IN ('submitted', 'processing') "
             "ORDER BY rowid LIMIT max(0, ? - (SELECT count(*) FROM tasks WHERE status IN "
-            "('submitted', 'processing'))))");
-        if (!st)
-            return fail(st.error());
-        st->bindInt(1, inFlight);
-        return st->run();
+            "('submitted', 'processing'))))"));
+        st.bindInt(1, inFlight);
+        return st.run();
     });
     if (!st) {
         std::fprintf(stderr, "seed: %s\n", st.error().text.c_str());

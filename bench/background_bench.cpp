@@ -45,7 +45,7 @@ Setup makeSetup(mockgateway::Options options) {
     char tmpl[] = "/tmp/reelvane-bench-XXXXXX";
     s.dir = mkdtemp(tmpl);
     config::setExeDir(s.dir.string());
-    log::init((s.dir / "reelvane.log").string());
+    log::init((s.dir / "reelvane.log").string()).value();
     s.mock = mockgateway::MockGateway::start(std::move(options)).value();
 
     config::Config cfg = config::DefaultConfig();

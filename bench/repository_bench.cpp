@@ -66,8 +66,8 @@ struct Env {
             std::exit(1);
         }
         int64_t have = 0;
-        if (auto count = conn.prepare("SELECT count(*) FROM tasks"); count && *count->step())
-            have = count->columnInt(0);
+        if (auto count = conn.prepare("SELECT count(*) FROM tasks"))
+            have = count->scalarInt().value_or(0);
         if (have != taskCount()) {
             std::fprintf(stderr, "building %s with %d tasks...\n", path.c_str(), taskCount());
             const auto t0 = std::chrono::steady_clock::now();
@@ -83,8 +83,7 @@ struct Env {
             if (st)
                 st = conn.transaction([&]() -> Status {
                     std::vector<model::Model> models;
-                    if (auto seeded = bench::seedProviders(conn, models); !seeded)
-                        return seeded;
+                    TRY(bench::seedProviders(conn, models));
                     // One model of each provider, so the tasks spread over all four.
                     std::erase_if(models, [](const model::Model& m) { return !m.IsDefault; });
                     return bench::seedTasks(conn, models, taskCount());
@@ -212,7 +211,7 @@ void printIndexSize() {
     auto st = conn.prepare("SELECT (SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name LIKE "
                            "'tasks\\_fts%' ESCAPE '\\'), (SELECT sum(length(CAST(prompt AS BLOB))) "
                            "FROM tasks)");
-    if (!st || !*st->step()) {
+    if (!st || !st->step().value_or(false)) {
         std::printf("search index size: unknown (no dbstat)\n");
         return;
     }

@@ -18,8 +18,7 @@ Status seedProviders(database::Connection& conn, std::vector<model::Model>& mode
                           .DisplayName = entry.DisplayName,
                           .Description = entry.DisplayName,
                           .Type = entry.Type};
-        if (auto st = database::insertProvider(conn, p); !st)
-            return st;
+        TRY(database::insertProvider(conn, p));
         bool first = true;
         for (const auto& mc : entry.Models) {
             model::Model m{.ProviderID = p.ID,
@@ -28,8 +27,7 @@ Status seedProviders(database::Connection& conn, std::vector<model::Model>& mode
                            .Description = mc.DisplayName,
                            .IsDefault = first};
             first = false;
-            if (auto st = database::insertModel(conn, m); !st)
-                return st;
+            TRY(database::insertModel(conn, m));
             models.push_back(m);
         }
     }
@@ -37,24 +35,12 @@ Status seedProviders(database::Connection& conn, std::vector<model::Model>& mode
 }
 
 Result<std::vector<model::Model>> storedDefaultModels(database::Connection& conn) {
-    auto st = conn.prepare(fmt::format("SELECT {} FROM models m JOIN providers p ON p.id = "
-                                       "m.provider_id ORDER BY p.name, m.created_at",
-                                       database::modelColumnList("m")));
-    if (!st)
-        return fail(st.error());
-    std::vector<model::Model> models;
-    for (;;) {
-        auto row = st->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            break;
-        auto m = database::readModel(*st, 0);
-        if (!m)
-            return fail(m.error());
-        if (m->IsDefault)
-            models.push_back(std::move(*m));
-    }
+    auto st = TRY(conn.prepare(fmt::format("SELECT {} FROM models m JOIN providers p ON p.id = "
+                                           "m.provider_id ORDER BY p.name, m.created_at",
+                                           database::modelColumnList("m"))));
+    std::vector<model::Model> models =
+        TRY(st.collect([](const database::Statement& row) { return database::readModel(row, 0); }));
+    std::erase_if(models, [](const model::Model& m) { return !m.IsDefault; });
     return models;
 }
 
@@ -131,8 +117,7 @@ Status seedTasks(database::Connection& conn, const std::vector<model::Model>& pe
             t.CompletedAt = Timestamp{created.at + std::chrono::minutes(3), std::chrono::hours(8)};
             t.DownloadStatus = i % 4 == 0 ? "pending" : "completed";
         }
-        if (auto st = database::insertTask(conn, t); !st)
-            return st;
+        TRY(database::insertTask(conn, t));
     }
     return {};
 }

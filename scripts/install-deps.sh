@@ -2,8 +2,8 @@
 # Installs the Debian packages of the named sets; quiet when all are present.
 #   build    what building reelvane-server needs
 #   desktop  the window's libraries (GTK 3, WebKitGTK 4.1), to build reelvane
-#   test     the tests' tools: GoogleTest, clang for fuzzing, Chromium and fonts for the browser
-#            tests, Xvfb for the window test, the validators of the package's files
+#   test     the tests' tools: GoogleTest, clang for fuzzing, clang-tidy, Chromium and fonts for
+#            the browser tests, Xvfb for the window test, the validators of the package's files
 #   package  the tools that make the Debian package and its icons
 # Without arguments it installs every set. The pages need Node 20 or later with npm: Debian's nodejs
 # is installed only when it is absent and the archive offers 20 or later; otherwise the script
@@ -16,7 +16,7 @@ declare -A sets=(
              libcurl4-openssl-dev libsqlite3-dev libyaml-cpp-dev libpcre2-dev libssl-dev libfmt-dev
              libglib2.0-dev brotli ccache"
     [desktop]="libgtk-3-dev libwebkit2gtk-4.1-dev"
-    [test]="clang libclang-rt-14-dev sqlite3 xvfb xauth dbus-daemon
+    [test]="clang libclang-rt-14-dev clang-tidy-16 sqlite3 xvfb xauth dbus-daemon
             libgtest-dev libgmock-dev libbenchmark-dev curl procps
             chromium fonts-noto-cjk fonts-noto-color-emoji
             desktop-file-utils appstream librsvg2-bin dpkg-dev"

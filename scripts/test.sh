@@ -15,6 +15,7 @@ jobs=$(nproc)
     ctest -L concurrent --output-on-failure -j"$jobs")
 
 "$root/scripts/build.sh" build-asan Debug -DREELVANE_SANITIZE=address
+"$root/scripts/tidy.sh" build-asan
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # The window test (label "window") runs the real desktop program under xvfb-run; its screenshots
 # land in build-asan/window-screenshots.

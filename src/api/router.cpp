@@ -36,13 +36,6 @@ Response notFound() {
     return Response::text(404, "404 Not Found");
 }
 
-void reportFailure(const Request& req, std::string_view what) {
-    const std::string line =
-        fmt::format("{} 请求处理失败: {} {}: {}\n", toLogTime(std::chrono::system_clock::now()),
-                    req.method, req.path, what);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 // A handler that throws answers 500 with an empty body; the server carries on.
 Response runRecovering(const Handler& handler, Request& req) {
     try {
@@ -58,6 +51,13 @@ Response runRecovering(const Handler& handler, Request& req) {
 }
 
 } // namespace
+
+void reportFailure(const Request& req, std::string_view what) {
+    const std::string line =
+        fmt::format("{} 请求处理失败: {} {}: {}\n", toLogTime(std::chrono::system_clock::now()),
+                    req.method, req.path, what);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> allowedOrigins,
                std::span<const pages::EmbeddedFile> pageFiles)

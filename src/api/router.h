@@ -145,6 +145,10 @@ private:
     std::shared_ptr<handler::WSHandler> webSocket_;
 };
 
+// Writes "请求处理失败: <method> <path>: <what>" with the time to standard error: the report of a
+// request whose handling threw.
+void reportFailure(const Request& req, std::string_view what);
+
 std::shared_ptr<const Router> SetupRouter(RouteHandlers handlers, MediaFolders folders,
                                           std::vector<std::string> allowedOrigins = {});
 

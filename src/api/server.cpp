@@ -127,7 +127,6 @@ HttpServer::~HttpServer() {
 Status HttpServer::Start() {
     auto& core = *impl_->core;
     const auto& options = core.options;
-    log::info("HTTP 服务已启动", {{"port", options.port}});
     if (impl_->started)
         return fail("server already started");
     if (options.port < 0 || options.port > 65535) {
@@ -158,6 +157,7 @@ Status HttpServer::Start() {
         return fail(text);
     }
     impl_->port = acceptor->local_endpoint().port();
+    log::info("HTTP 服务已启动", {{"port", options.port}});
     impl_->acceptor = std::move(acceptor);
     impl_->acceptRetry.emplace(*core.contexts[0]);
     impl_->pool = std::make_unique<server::WorkerPool>(2, options.maxHandlerThreads,

@@ -58,8 +58,9 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Logs "HTTP 服务已启动" with the configured port, then binds and starts serving in the
-    // background. When the address cannot be bound, logs "HTTP 服务错误" and returns the error.
+    // Binds, logs "HTTP 服务已启动" with the configured port and starts serving in the
+    // background. When the address cannot be bound, logs only "HTTP 服务错误" and returns the
+    // error.
     Status Start();
 
     // The bound port (useful when the options asked for port 0); 0 before a successful Start.

@@ -38,7 +38,8 @@ std::string defaultUrl() {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     const auto folder = config::programFolderFor("", ec ? "" : exe.parent_path().string());
     int port = kDefaultPort;
-    if (auto text = config::readWholeFile((std::filesystem::path(folder.path) / "config.yaml").string())) {
+    if (auto text =
+            config::readWholeFile((std::filesystem::path(folder.path) / "config.yaml").string())) {
         if (auto cfg = config::fromYaml(*text); cfg && cfg->ServerPort > 0)
             port = cfg->ServerPort;
     }
@@ -64,8 +65,8 @@ Outcome<std::string> ApiClient::send(const std::string& method, const std::strin
         request.headers["Content-Type"] = "application/json";
     auto answer = client_.Send({}, request);
     if (!answer)
-        return failWith(kUnreachable, fmt::format("无法连接 {}: {}", endpoint_.url,
-                                                  answer.error().text));
+        return failWith(kUnreachable,
+                        fmt::format("无法连接 {}: {}", endpoint_.url, answer.error().text));
     if (answer->status >= 400)
         return failWith(kFailed, answerError(answer->status, answer->body));
     return std::move(answer->body);
@@ -73,11 +74,9 @@ Outcome<std::string> ApiClient::send(const std::string& method, const std::strin
 
 Outcome<boost::json::value> ApiClient::json(const std::string& method, const std::string& path,
                                             std::string body) const {
-    auto answer = send(method, path, std::move(body));
-    if (!answer)
-        return std::unexpected(answer.error());
+    auto answer = TRY(send(method, path, std::move(body)));
     boost::system::error_code ec;
-    auto parsed = boost::json::parse(*answer, ec);
+    auto parsed = boost::json::parse(answer, ec);
     if (ec)
         return failWith(kFailed, fmt::format("{} 的回答不是 JSON", path));
     return parsed;

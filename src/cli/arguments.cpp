@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace reelvane::cli {
 
 Arguments::Arguments(std::vector<std::string> words) {
@@ -42,23 +44,18 @@ Outcome<std::vector<std::string>> Arguments::values(std::string_view name) {
 }
 
 Outcome<std::optional<std::string>> Arguments::value(std::string_view name) {
-    auto all = values(name);
-    if (!all)
-        return std::unexpected(all.error());
-    if (all->size() > 1)
+    auto all = TRY(values(name));
+    if (all.size() > 1)
         return failWith(kUsage, fmt::format("{} 只能给一次", name));
-    if (all->empty())
+    if (all.empty())
         return std::optional<std::string>();
-    return std::optional<std::string>(std::move(all->front()));
+    return std::optional<std::string>(std::move(all.front()));
 }
 
 std::optional<std::string> Arguments::next() {
     for (auto& w : words_) {
-        if (w && !w->starts_with("--")) {
-            std::optional<std::string> taken = std::move(w);
-            w.reset();
-            return taken;
-        }
+        if (w && !w->starts_with("--"))
+            return std::exchange(w, std::nullopt);
     }
     return std::nullopt;
 }

@@ -67,20 +67,18 @@ Result<std::vector<std::vector<std::string>>> splitCsv(std::string_view text) {
 Result<std::vector<CsvRecord>> readBatchCsv(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    auto lines = splitCsv(text);
-    if (!lines)
-        return fail(lines.error());
-    if (lines->empty())
+    const auto lines = TRY(splitCsv(text));
+    if (lines.empty())
         return fail("CSV 文件是空的");
     std::vector<std::string> header;
-    for (const auto& name : lines->front())
+    for (const auto& name : lines.front())
         header.push_back(trimmed(name));
     if (std::ranges::find(header, "prompt") == header.end())
         return fail("第 1 行: 缺少 prompt 列");
 
     std::vector<CsvRecord> records;
-    for (std::size_t n = 1; n < lines->size(); ++n) {
-        const auto& fields = (*lines)[n];
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        const auto& fields = lines[n];
         CsvRecord record;
         for (std::size_t i = 0; i < fields.size() && i < header.size(); ++i)
             record[header[i]] = trimmed(fields[i]);

@@ -48,19 +48,17 @@ void printJson(const json::value& v) {
 }
 
 Outcome<int> integerOption(Arguments& args, std::string_view name, int fallback) {
-    auto v = args.value(name);
+    const auto v = TRY(args.value(name));
     if (!v)
-        return std::unexpected(v.error());
-    if (!*v)
         return fallback;
     try {
         std::size_t used = 0;
-        const int n = std::stoi(**v, &used);
-        if (used == (*v)->size())
+        const int n = std::stoi(*v, &used);
+        if (used == v->size())
             return n;
     } catch (const std::exception&) {
     }
-    return failWith(kUsage, fmt::format("{} 需要一个整数: {}", name, **v));
+    return failWith(kUsage, fmt::format("{} 需要一个整数: {}", name, *v));
 }
 
 // The request fields a submission or a batch takes from the command line. `withPrompt`: the
@@ -68,30 +66,27 @@ Outcome<int> integerOption(Arguments& args, std::string_view name, int fallback)
 Outcome<json::object> requestFields(Arguments& args, bool withPrompt) {
     json::object request;
     const std::pair<std::string_view, std::string_view> texts[] = {
-        {"--provider", "provider"}, {"--model", "model"},           {"--prompt", "prompt"},
-        {"--aspect-ratio", "aspectRatio"}, {"--style", "style"},     {"--image-size", "imageSize"},
-        {"--actor-video-url", "actorVideoUrl"}, {"--actor-video-timestamp", "actorVideoTimestamp"},
+        {"--provider", "provider"},
+        {"--model", "model"},
+        {"--prompt", "prompt"},
+        {"--aspect-ratio", "aspectRatio"},
+        {"--style", "style"},
+        {"--image-size", "imageSize"},
+        {"--actor-video-url", "actorVideoUrl"},
+        {"--actor-video-timestamp", "actorVideoTimestamp"},
     };
     for (const auto& [option, field] : texts) {
         if (!withPrompt && field == "prompt")
             continue;
-        auto v = args.value(option);
-        if (!v)
-            return std::unexpected(v.error());
-        if (*v)
-            request[field] = **v;
+        if (const auto v = TRY(args.value(option)))
+            request[field] = *v;
     }
-    auto duration = integerOption(args, "--duration", 0);
-    if (!duration)
-        return std::unexpected(duration.error());
-    if (*duration != 0)
-        request["duration"] = *duration;
-    auto images = args.values("--image-url");
-    if (!images)
-        return std::unexpected(images.error());
-    if (!images->empty()) {
+    if (const int duration = TRY(integerOption(args, "--duration", 0)); duration != 0)
+        request["duration"] = duration;
+    const auto images = TRY(args.values("--image-url"));
+    if (!images.empty()) {
         json::array urls;
-        for (auto& url : *images)
+        for (auto& url : images)
             urls.emplace_back(url);
         request["imageUrls"] = std::move(urls);
     }
@@ -126,10 +121,11 @@ std::vector<std::string> acceptedIds(const json::value& answer, bool print) {
                 fmt::print("{}\n", ids.back());
         } else {
             std::string error = textOf(o, "error");
-            if (const auto* errors = o.if_contains("errors"); error.empty() && errors &&
-                                                              errors->is_array()) {
+            if (const auto* errors = o.if_contains("errors");
+                error.empty() && errors && errors->is_array()) {
                 for (const auto& e : errors->as_array())
-                    error += (error.empty() ? "" : "; ") + std::string(e.is_string() ? e.as_string() : "");
+                    error += (error.empty() ? "" : "; ") +
+                             std::string(e.is_string() ? e.as_string() : "");
             }
             fmt::print(stderr, "第 {} 个任务未提交: {}\n", row, error);
         }
@@ -164,10 +160,8 @@ Outcome<ExitCode> waitForTasks(const ApiClient& api, const std::vector<std::stri
         for (const auto& id : ids) {
             if (ended.contains(id))
                 continue;
-            auto task = api.get("/api/tasks/" + encoded(id));
-            if (!task)
-                return std::unexpected(task.error());
-            const auto& o = task->as_object();
+            auto task = TRY(api.get("/api/tasks/" + encoded(id)));
+            const auto& o = task.as_object();
             const std::string line = progressLine(o);
             if (shown[id] != line) {
                 // A terminal sees one line rewritten in place; a log file one line per change.
@@ -205,9 +199,7 @@ Outcome<ExitCode> waitForTasks(const ApiClient& api, const std::vector<std::stri
             } else {
                 const auto name = std::filesystem::path(local).filename().string();
                 const auto target = std::filesystem::path(downloadDir) / name;
-                auto stored = api.download("/videos/" + encoded(name), target);
-                if (!stored)
-                    return std::unexpected(stored.error());
+                TRY(api.download("/videos/" + encoded(name), target));
                 if (!asJson)
                     fmt::print("{}\n", target.string());
             }
@@ -220,14 +212,12 @@ Outcome<ExitCode> waitForTasks(const ApiClient& api, const std::vector<std::stri
 }
 
 Outcome<std::string> downloadFolder(Arguments& args) {
-    auto dir = args.value("--download");
+    const auto dir = TRY(args.value("--download"));
     if (!dir)
-        return std::unexpected(dir.error());
-    if (!*dir)
         return std::string();
-    if (auto made = config::mkdirAll(**dir, 0755); !made)
+    if (auto made = config::mkdirAll(*dir, 0755); !made)
         return failWith(kUsage, fmt::format("--download: {}", made.error().text));
-    return **dir;
+    return *dir;
 }
 
 // How new tasks are sent and followed: --queue, --wait, --download (which waits too).
@@ -239,24 +229,18 @@ struct SendOptions {
 
 Outcome<SendOptions> sendOptions(Arguments& args) {
     SendOptions options{.queue = args.flag("--queue"), .wait = args.flag("--wait")};
-    auto dir = downloadFolder(args);
-    if (!dir)
-        return std::unexpected(dir.error());
-    options.downloadDir = std::move(*dir);
+    options.downloadDir = TRY(downloadFolder(args));
     options.wait = options.wait || !options.downloadDir.empty();
     return options;
 }
 
 // The query of the options in `params` (option, parameter), each present one URL-encoded.
-Outcome<std::string> queryOf(Arguments& args,
-                             std::span<const std::pair<std::string_view, std::string_view>> params) {
+Outcome<std::string>
+queryOf(Arguments& args, std::span<const std::pair<std::string_view, std::string_view>> params) {
     std::string query;
     for (const auto& [option, param] : params) {
-        auto v = args.value(option);
-        if (!v)
-            return std::unexpected(v.error());
-        if (*v)
-            query += fmt::format("{}{}={}", query.empty() ? "?" : "&", param, encoded(**v));
+        if (const auto v = TRY(args.value(option)))
+            query += fmt::format("{}{}={}", query.empty() ? "?" : "&", param, encoded(*v));
     }
     return query;
 }
@@ -264,69 +248,52 @@ Outcome<std::string> queryOf(Arguments& args,
 // Sends the requests as a batch or to the queue, then waits when asked. `requests` is a list.
 Outcome<ExitCode> sendRequests(Context& c, json::array requests, const SendOptions& send) {
     const std::size_t count = requests.size();
-    auto answer = c.api.post(send.queue ? "/api/queue" : "/api/tasks/batch",
-                             json::value(std::move(requests)));
-    if (!answer)
-        return std::unexpected(answer.error());
-    const auto ids = acceptedIds(*answer, !c.json && !send.wait);
+    const json::value answer = TRY(c.api.post(send.queue ? "/api/queue" : "/api/tasks/batch",
+                                              json::value(std::move(requests))));
+    const auto ids = acceptedIds(answer, !c.json && !send.wait);
     if (c.json && !send.wait)
-        printJson(*answer);
+        printJson(answer);
     if (ids.empty())
         return kFailed;
     const ExitCode sent = ids.size() == count ? kDone : kFailed;
     if (!send.wait)
         return sent;
-    auto waited = waitForTasks(c.api, ids, send.downloadDir, c.json);
-    if (!waited)
-        return waited;
-    return *waited == kDone ? sent : kFailed;
+    return TRY(waitForTasks(c.api, ids, send.downloadDir, c.json)) == kDone ? sent : kFailed;
 }
 
 Outcome<ExitCode> submit(Context& c) {
-    auto send = sendOptions(c.args);
-    if (!send)
-        return std::unexpected(send.error());
-    auto request = requestFields(c.args, true);
-    if (!request)
-        return std::unexpected(request.error());
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
-    if (send->queue)
-        return sendRequests(c, json::array{*request}, *send);
+    const SendOptions send = TRY(sendOptions(c.args));
+    auto request = TRY(requestFields(c.args, true));
+    TRY(c.args.finish());
+    if (send.queue)
+        return sendRequests(c, json::array{request}, send);
 
-    auto answer = c.api.post("/api/tasks/submit", *request);
-    if (!answer)
-        return std::unexpected(answer.error());
-    const auto& o = answer->as_object();
+    const json::value answer = TRY(c.api.post("/api/tasks/submit", request));
+    const auto& o = answer.as_object();
     const auto* ok = o.if_contains("success");
     if (!ok || !ok->is_bool() || !ok->as_bool()) {
         if (c.json)
-            printJson(*answer);
+            printJson(answer);
         return failWith(kFailed, fmt::format("提交失败: {}", textOf(o, "error")));
     }
     const auto id = textOf(o, "taskId");
-    if (!send->wait) {
+    if (!send.wait) {
         if (c.json)
-            printJson(*answer);
+            printJson(answer);
         else
             fmt::print("{}\n", id);
         return kDone;
     }
-    return waitForTasks(c.api, {id}, send->downloadDir, c.json);
+    return waitForTasks(c.api, {id}, send.downloadDir, c.json);
 }
 
 Outcome<ExitCode> batch(Context& c) {
-    auto send = sendOptions(c.args);
-    if (!send)
-        return std::unexpected(send.error());
-    auto defaults = requestFields(c.args, false);
-    if (!defaults)
-        return std::unexpected(defaults.error());
+    auto send = TRY(sendOptions(c.args));
+    auto defaults = TRY(requestFields(c.args, false));
     const auto file = c.args.next();
     if (!file)
         return failWith(kUsage, "batch 需要一个 CSV 文件");
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
+    TRY(c.args.finish());
     auto text = config::readWholeFile(*file);
     if (!text)
         return failWith(kUsage, text.error().error.text);
@@ -336,7 +303,7 @@ Outcome<ExitCode> batch(Context& c) {
 
     json::array requests;
     for (auto& record : *records) {
-        json::object request = *defaults;
+        json::object request = defaults;
         request["prompt"] = record["prompt"];
         if (const auto& d = record["duration"]; !d.empty()) {
             try {
@@ -353,27 +320,24 @@ Outcome<ExitCode> batch(Context& c) {
             request["style"] = s;
         requests.emplace_back(std::move(request));
     }
-    return sendRequests(c, std::move(requests), *send);
+    return sendRequests(c, std::move(requests), send);
 }
 
 Outcome<ExitCode> list(Context& c) {
-    const std::pair<std::string_view, std::string_view> filters[] = {
-        {"--status", "status"}, {"--provider", "provider"}, {"--search", "q"},
-        {"--limit", "limit"},   {"--offset", "offset"}};
-    const auto query = queryOf(c.args, filters);
-    if (!query)
-        return std::unexpected(query.error());
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
-    auto answer = c.api.get("/api/tasks" + *query);
-    if (!answer)
-        return std::unexpected(answer.error());
+    const std::pair<std::string_view, std::string_view> filters[] = {{"--status", "status"},
+                                                                     {"--provider", "provider"},
+                                                                     {"--search", "q"},
+                                                                     {"--limit", "limit"},
+                                                                     {"--offset", "offset"}};
+    const auto query = TRY(queryOf(c.args, filters));
+    TRY(c.args.finish());
+    const json::value answer = TRY(c.api.get("/api/tasks" + query));
     if (c.json) {
-        printJson(*answer);
+        printJson(answer);
         return kDone;
     }
     Table table({"ID", "状态", "进度", "渠道", "模型", "创建时间", "提示词"});
-    const auto* items = answer->as_object().if_contains("items");
+    const auto* items = answer.as_object().if_contains("items");
     if (items && items->is_array()) {
         for (const auto& item : items->as_array()) {
             const auto& t = item.as_object();
@@ -383,7 +347,7 @@ Outcome<ExitCode> list(Context& c) {
         }
     }
     fmt::print("{}", table.render());
-    fmt::print("共 {} 个任务\n", textOf(answer->as_object(), "total"));
+    fmt::print("共 {} 个任务\n", textOf(answer.as_object(), "total"));
     return kDone;
 }
 
@@ -391,36 +355,30 @@ Outcome<ExitCode> show(Context& c) {
     const auto id = c.args.next();
     if (!id)
         return failWith(kUsage, "show 需要一个任务 ID");
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
-    auto task = c.api.get("/api/tasks/" + encoded(*id));
-    if (!task)
-        return std::unexpected(task.error());
+    TRY(c.args.finish());
+    const json::value task = TRY(c.api.get("/api/tasks/" + encoded(*id)));
     if (c.json) {
-        printJson(*task);
+        printJson(task);
         return kDone;
     }
     Table table({"字段", "值"});
-    for (const auto& [key, value] : task->as_object()) {
+    for (const auto& [key, value] : task.as_object()) {
         if (key == "logs" || key == "apiKey" || key == "provider" || key == "model")
             continue;
-        table.add({std::string(key), value.is_string() ? std::string(value.as_string())
-                                                       : json::serialize(value)});
+        table.add({std::string(key),
+                   value.is_string() ? std::string(value.as_string()) : json::serialize(value)});
     }
     fmt::print("{}", table.render(100));
     return kDone;
 }
 
 Outcome<ExitCode> wait(Context& c) {
-    auto dir = downloadFolder(c.args);
-    if (!dir)
-        return std::unexpected(dir.error());
+    auto dir = TRY(downloadFolder(c.args));
     const auto ids = c.args.rest();
     if (ids.empty())
         return failWith(kUsage, "wait 需要至少一个任务 ID");
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
-    return waitForTasks(c.api, ids, *dir, c.json);
+    TRY(c.args.finish());
+    return waitForTasks(c.api, ids, dir, c.json);
 }
 
 // cancel and retry: a POST to /api/tasks/<id>/<action> for each id.
@@ -428,11 +386,11 @@ Outcome<ExitCode> taskAction(Context& c, std::string_view action) {
     const auto ids = c.args.rest();
     if (ids.empty())
         return failWith(kUsage, fmt::format("{} 需要至少一个任务 ID", action));
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
+    TRY(c.args.finish());
     ExitCode code = kDone;
     for (const auto& id : ids) {
-        auto answer = c.api.post(fmt::format("/api/tasks/{}/{}", encoded(id), action), json::object{});
+        auto answer =
+            c.api.post(fmt::format("/api/tasks/{}/{}", encoded(id), action), json::object{});
         if (!answer) {
             if (answer.error().code == kUnreachable)
                 return std::unexpected(answer.error());
@@ -452,27 +410,20 @@ Outcome<ExitCode> queue(Context& c) {
     const auto action = c.args.next();
     if (!action || (*action != "pause" && *action != "resume" && *action != "status"))
         return failWith(kUsage, "queue 需要 pause、resume 或 status");
-    auto provider = c.args.value("--provider");
-    if (!provider)
-        return std::unexpected(provider.error());
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
+    const auto provider = TRY(c.args.value("--provider"));
+    TRY(c.args.finish());
     if (*action != "status") {
         json::object body;
-        if (*provider)
-            body["provider"] = **provider;
-        auto answer = c.api.post("/api/queue/" + *action, body);
-        if (!answer)
-            return std::unexpected(answer.error());
+        if (provider)
+            body["provider"] = *provider;
+        TRY(c.api.post("/api/queue/" + *action, body));
     }
-    auto state = c.api.get("/api/queue");
-    if (!state)
-        return std::unexpected(state.error());
+    const json::value state = TRY(c.api.get("/api/queue"));
     if (c.json) {
-        printJson(*state);
+        printJson(state);
         return kDone;
     }
-    const auto& o = state->as_object();
+    const auto& o = state.as_object();
     Table table({"暂停", "暂停的渠道", "排队中", "发送中", "预计剩余（秒）"});
     table.add({textOf(o, "paused"), textOf(o, "pausedProviders"), textOf(o, "queued"),
                textOf(o, "sending"), textOf(o, "etaSeconds")});
@@ -483,25 +434,18 @@ Outcome<ExitCode> queue(Context& c) {
 Outcome<ExitCode> exportReport(Context& c) {
     const std::pair<std::string_view, std::string_view> filters[] = {
         {"--status", "status"}, {"--search", "q"}, {"--ids", "ids"}};
-    const auto query = queryOf(c.args, filters);
-    if (!query)
-        return std::unexpected(query.error());
-    auto output = c.args.value("--output");
-    if (!output)
-        return std::unexpected(output.error());
-    if (auto done = c.args.finish(); !done)
-        return std::unexpected(done.error());
-    auto csv = c.api.getText("/api/tasks/export.csv" + *query);
-    if (!csv)
-        return std::unexpected(csv.error());
-    if (!*output) {
-        std::fwrite(csv->data(), 1, csv->size(), stdout);
+    const auto query = TRY(queryOf(c.args, filters));
+    const auto output = TRY(c.args.value("--output"));
+    TRY(c.args.finish());
+    auto csv = TRY(c.api.getText("/api/tasks/export.csv" + query));
+    if (!output) {
+        std::fwrite(csv.data(), 1, csv.size(), stdout);
         return kDone;
     }
-    std::ofstream file(**output, std::ios::binary | std::ios::trunc);
-    if (!(file << *csv) || !file.flush())
-        return failWith(kFailed, fmt::format("无法写入 {}", **output));
-    fmt::print("{}\n", **output);
+    std::ofstream file(*output, std::ios::binary | std::ios::trunc);
+    if (!(file << csv) || !file.flush())
+        return failWith(kFailed, fmt::format("无法写入 {}", *output));
+    fmt::print("{}\n", *output);
     return kDone;
 }
 

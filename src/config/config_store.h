@@ -42,8 +42,7 @@ public:
     Status update(const std::function<Status(Config&)>& edit) {
         std::lock_guard writer(writeMutex_);
         Config copy = *saved();
-        if (auto st = edit(copy); !st)
-            return st;
+        TRY(edit(copy));
         auto nextSaved = std::make_shared<const Config>(std::move(copy));
         auto next = effective(nextSaved);
         std::lock_guard lock(mutex_);

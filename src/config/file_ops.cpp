@@ -50,8 +50,7 @@ Status mkdirAll(const std::string& dir, mode_t mode) {
 
     auto parent = parentOf(dir);
     if (!parent.empty() && parent != dir) {
-        if (auto made = mkdirAll(parent, mode); !made)
-            return made;
+        TRY(mkdirAll(parent, mode));
     }
 
     if (::mkdir(dir.c_str(), mode) != 0) {

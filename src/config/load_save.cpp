@@ -50,16 +50,14 @@ Result<Config> Load() {
 Status Config::Save() const {
     const std::string path = ConfigPath();
     if (auto folder = folderOf(path); !folder.empty()) {
-        if (auto made = mkdirAll(folder, kFolderMode); !made)
-            return made;
+        TRY(mkdirAll(folder, kFolderMode));
     }
     return replaceFile(path, toYaml(*this), kConfigFileMode);
 }
 
 Status Config::EnsureDirectories() const {
     for (const std::string* dir : {&VideoDir, &ThumbDir, &ImageDir}) {
-        if (auto made = mkdirAll(*dir, kFolderMode); !made)
-            return made;
+        TRY(mkdirAll(*dir, kFolderMode));
     }
     return {};
 }

@@ -72,8 +72,7 @@ ProgramFolder programFolderFor(std::string_view chosen, const std::string& exeDi
 Result<ProgramFolder> useProgramFolder(std::string_view chosen) {
     auto folder = programFolderFor(chosen, findExeDir());
     if (folder.source != FolderSource::Executable) {
-        if (auto made = mkdirAll(folder.path, 0755); !made)
-            return fail(made.error());
+        TRY(mkdirAll(folder.path, 0755));
     }
     setExeDir(folder.path);
     std::lock_guard lock(exeDirMutex);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <span>
 #include <string>
 
 namespace reelvane::config {
@@ -63,16 +64,33 @@ void read(const YAML::Node& node, std::optional<int>& out) {
     out = value;
 }
 
-// One per record: reads the value of `key` into its field, ignoring keys it does not know.
-void readField(std::string_view key, const YAML::Node& value, ModelConfig& m);
-void readField(std::string_view key, const YAML::Node& value, config::DurationRange& r);
-void readField(std::string_view key, const YAML::Node& value, FeaturesConfig& f);
-void readField(std::string_view key, const YAML::Node& value, ProviderConfig& p);
-void readField(std::string_view key, const YAML::Node& value, ImageHostingConfig& h);
-void readField(std::string_view key, const YAML::Node& value, UpdateConfig& u);
-void readField(std::string_view key, const YAML::Node& value, HeaderConfig& h);
-void readField(std::string_view key, const YAML::Node& value, DefaultsConfig& d);
-void readField(std::string_view key, const YAML::Node& value, WebhookTarget& w);
+// A key of a record and how its value is read into the record.
+template <class R> struct Key {
+    std::string_view name;
+    void (*read)(const YAML::Node& value, R& record);
+};
+
+// One table of keys per record.
+std::span<const Key<ModelConfig>> keysOf(const ModelConfig&);
+std::span<const Key<DurationRange>> keysOf(const DurationRange&);
+std::span<const Key<FeaturesConfig>> keysOf(const FeaturesConfig&);
+std::span<const Key<ProviderConfig>> keysOf(const ProviderConfig&);
+std::span<const Key<ImageHostingConfig>> keysOf(const ImageHostingConfig&);
+std::span<const Key<UpdateConfig>> keysOf(const UpdateConfig&);
+std::span<const Key<HeaderConfig>> keysOf(const HeaderConfig&);
+std::span<const Key<DefaultsConfig>> keysOf(const DefaultsConfig&);
+std::span<const Key<WebhookTarget>> keysOf(const WebhookTarget&);
+std::span<const Key<Config>> keysOf(const Config&);
+
+// Reads the value of `key` into its field of `record`, ignoring keys the record does not know.
+template <class R> void readField(std::string_view key, const YAML::Node& value, R& record) {
+    for (const auto& k : keysOf(record)) {
+        if (k.name == key) {
+            k.read(value, record);
+            return;
+        }
+    }
+}
 
 void read(const YAML::Node& node, ModelConfig& out);
 void read(const YAML::Node& node, WebhookTarget& out);
@@ -112,115 +130,16 @@ template <class R> void read(const YAML::Node& node, std::optional<R>& out) {
     }
 }
 
-void readField(std::string_view key, const YAML::Node& value, ModelConfig& m) {
-    if (key == "name")
-        read(value, m.Name);
-    else if (key == "display_name")
-        read(value, m.DisplayName);
-}
-
 void read(const YAML::Node& node, ModelConfig& out) {
     std::optional<ModelConfig> model;
     read(node, model);
     out = model.value_or(ModelConfig{});
 }
 
-void readField(std::string_view key, const YAML::Node& value, WebhookTarget& w) {
-    if (key == "id")
-        read(value, w.ID);
-    else if (key == "url")
-        read(value, w.URL);
-    else if (key == "events")
-        read(value, w.Events);
-    else if (key == "format")
-        read(value, w.Format);
-    else if (key == "secret")
-        read(value, w.Secret);
-}
-
 void read(const YAML::Node& node, WebhookTarget& out) {
     std::optional<WebhookTarget> target;
     read(node, target);
     out = target.value_or(WebhookTarget{});
-}
-
-void readField(std::string_view key, const YAML::Node& value, config::DurationRange& r) {
-    if (key == "min")
-        read(value, r.Min);
-    else if (key == "max")
-        read(value, r.Max);
-    else if (key == "default")
-        read(value, r.Default);
-}
-
-void readField(std::string_view key, const YAML::Node& value, FeaturesConfig& f) {
-    if (key == "supports_style")
-        read(value, f.SupportsStyle);
-    else if (key == "supports_image")
-        read(value, f.SupportsImage);
-    else if (key == "supports_storyboard")
-        read(value, f.SupportsStoryboard);
-    else if (key == "supports_actor_video")
-        read(value, f.SupportsActorVideo);
-}
-
-void readField(std::string_view key, const YAML::Node& value, ProviderConfig& p) {
-    if (key == "enabled")
-        read(value, p.Enabled);
-    else if (key == "display_name")
-        read(value, p.DisplayName);
-    else if (key == "type")
-        read(value, p.Type);
-    else if (key == "models")
-        read(value, p.Models);
-    else if (key == "durations")
-        read(value, p.Durations);
-    else if (key == "duration_range")
-        read(value, p.DurationRange);
-    else if (key == "fixed_duration")
-        read(value, p.FixedDuration);
-    else if (key == "aspect_ratios")
-        read(value, p.AspectRatios);
-    else if (key == "features")
-        read(value, p.Features);
-    else if (key == "max_images")
-        read(value, p.MaxImages);
-    else if (key == "sizes")
-        read(value, p.Sizes);
-}
-
-void readField(std::string_view key, const YAML::Node& value, ImageHostingConfig& h) {
-    if (key == "enabled")
-        read(value, h.Enabled);
-    else if (key == "url")
-        read(value, h.URL);
-}
-
-void readField(std::string_view key, const YAML::Node& value, UpdateConfig& u) {
-    if (key == "enabled")
-        read(value, u.Enabled);
-    else if (key == "check_url")
-        read(value, u.CheckURL);
-    else if (key == "download_url")
-        read(value, u.DownloadURL);
-}
-
-void readField(std::string_view key, const YAML::Node& value, HeaderConfig& h) {
-    if (key == "link_url")
-        read(value, h.LinkURL);
-    else if (key == "link_text")
-        read(value, h.LinkText);
-    else if (key == "qrcode_url")
-        read(value, h.QRCodeURL);
-}
-
-void readField(std::string_view key, const YAML::Node& value, DefaultsConfig& d) {
-    if (key == "provider")
-        read(value, d.Provider);
-    else if (key == "model")
-        read(value, d.Model);
-    else if (key == "aspect_ratio")
-        read(value, d.AspectRatio);
 }
 
 // An entry named in the file replaces the built-in one as a whole, so it starts from nothing: an
@@ -243,51 +162,121 @@ void readCatalogue(const YAML::Node& node, std::optional<Catalogue>& out) {
     }
 }
 
-void readField(std::string_view key, const YAML::Node& value, Config& c) {
-    if (key == "m_key")
-        read(value, c.MKey);
-    else if (key == "z_key")
-        read(value, c.ZKey);
-    else if (key == "llm_base_url")
-        read(value, c.LLMBaseURL);
-    else if (key == "llm_api_key")
-        read(value, c.LLMAPIKey);
-    else if (key == "video_dir")
-        read(value, c.VideoDir);
-    else if (key == "thumb_dir")
-        read(value, c.ThumbDir);
-    else if (key == "image_dir")
-        read(value, c.ImageDir);
-    else if (key == "server_port")
-        read(value, c.ServerPort);
-    else if (key == "poll_interval_sec")
-        read(value, c.PollIntervalSec);
-    else if (key == "poll_batch_size")
-        read(value, c.PollBatchSize);
-    else if (key == "image_hosting")
-        read(value, c.ImageHosting);
-    else if (key == "update")
-        read(value, c.Update);
-    else if (key == "providers")
-        readCatalogue(value, c.Providers);
-    else if (key == "header")
-        read(value, c.Header);
-    else if (key == "defaults")
-        read(value, c.Defaults);
-    else if (key == "m_base_url")
-        read(value, c.MBaseURL);
-    else if (key == "z_base_url")
-        read(value, c.ZBaseURL);
-    else if (key == "allowed_origins")
-        read(value, c.AllowedOrigins);
-    else if (key == "gateway_concurrency")
-        read(value, c.GatewayConcurrency);
-    else if (key == "notifications")
-        read(value, c.Notifications);
-    else if (key == "max_download_mb")
-        read(value, c.MaxDownloadMB);
-    else if (key == "webhooks")
-        read(value, c.Webhooks);
+template <class> struct MemberOf;
+template <class R, class F> struct MemberOf<F R::*> { using Record = R; };
+
+// The key `name` read into the field `Field` as its type reads.
+template <auto Field> constexpr auto field(std::string_view name) {
+    using R = typename MemberOf<decltype(Field)>::Record;
+    return Key<R>{name, [](const YAML::Node& value, R& record) { read(value, record.*Field); }};
+}
+
+constexpr Key<ModelConfig> kModelKeys[] = {
+    field<&ModelConfig::Name>("name"),
+    field<&ModelConfig::DisplayName>("display_name"),
+};
+constexpr Key<DurationRange> kDurationRangeKeys[] = {
+    field<&DurationRange::Min>("min"),
+    field<&DurationRange::Max>("max"),
+    field<&DurationRange::Default>("default"),
+};
+constexpr Key<FeaturesConfig> kFeaturesKeys[] = {
+    field<&FeaturesConfig::SupportsStyle>("supports_style"),
+    field<&FeaturesConfig::SupportsImage>("supports_image"),
+    field<&FeaturesConfig::SupportsStoryboard>("supports_storyboard"),
+    field<&FeaturesConfig::SupportsActorVideo>("supports_actor_video"),
+};
+constexpr Key<ProviderConfig> kProviderKeys[] = {
+    field<&ProviderConfig::Enabled>("enabled"),
+    field<&ProviderConfig::DisplayName>("display_name"),
+    field<&ProviderConfig::Type>("type"),
+    field<&ProviderConfig::Models>("models"),
+    field<&ProviderConfig::Durations>("durations"),
+    field<&ProviderConfig::DurationRange>("duration_range"),
+    field<&ProviderConfig::FixedDuration>("fixed_duration"),
+    field<&ProviderConfig::AspectRatios>("aspect_ratios"),
+    field<&ProviderConfig::Features>("features"),
+    field<&ProviderConfig::MaxImages>("max_images"),
+    field<&ProviderConfig::Sizes>("sizes"),
+};
+constexpr Key<ImageHostingConfig> kImageHostingKeys[] = {
+    field<&ImageHostingConfig::Enabled>("enabled"),
+    field<&ImageHostingConfig::URL>("url"),
+};
+constexpr Key<UpdateConfig> kUpdateKeys[] = {
+    field<&UpdateConfig::Enabled>("enabled"),
+    field<&UpdateConfig::CheckURL>("check_url"),
+    field<&UpdateConfig::DownloadURL>("download_url"),
+};
+constexpr Key<HeaderConfig> kHeaderKeys[] = {
+    field<&HeaderConfig::LinkURL>("link_url"),
+    field<&HeaderConfig::LinkText>("link_text"),
+    field<&HeaderConfig::QRCodeURL>("qrcode_url"),
+};
+constexpr Key<DefaultsConfig> kDefaultsKeys[] = {
+    field<&DefaultsConfig::Provider>("provider"),
+    field<&DefaultsConfig::Model>("model"),
+    field<&DefaultsConfig::AspectRatio>("aspect_ratio"),
+};
+constexpr Key<WebhookTarget> kWebhookKeys[] = {
+    field<&WebhookTarget::ID>("id"),         field<&WebhookTarget::URL>("url"),
+    field<&WebhookTarget::Events>("events"), field<&WebhookTarget::Format>("format"),
+    field<&WebhookTarget::Secret>("secret"),
+};
+constexpr Key<Config> kConfigKeys[] = {
+    field<&Config::MKey>("m_key"),
+    field<&Config::ZKey>("z_key"),
+    field<&Config::LLMBaseURL>("llm_base_url"),
+    field<&Config::LLMAPIKey>("llm_api_key"),
+    field<&Config::VideoDir>("video_dir"),
+    field<&Config::ThumbDir>("thumb_dir"),
+    field<&Config::ImageDir>("image_dir"),
+    field<&Config::ServerPort>("server_port"),
+    field<&Config::PollIntervalSec>("poll_interval_sec"),
+    field<&Config::PollBatchSize>("poll_batch_size"),
+    field<&Config::ImageHosting>("image_hosting"),
+    field<&Config::Update>("update"),
+    {"providers", [](const YAML::Node& value, Config& c) { readCatalogue(value, c.Providers); }},
+    field<&Config::Header>("header"),
+    field<&Config::Defaults>("defaults"),
+    field<&Config::MBaseURL>("m_base_url"),
+    field<&Config::ZBaseURL>("z_base_url"),
+    field<&Config::AllowedOrigins>("allowed_origins"),
+    field<&Config::GatewayConcurrency>("gateway_concurrency"),
+    field<&Config::Notifications>("notifications"),
+    field<&Config::MaxDownloadMB>("max_download_mb"),
+    field<&Config::Webhooks>("webhooks"),
+};
+
+std::span<const Key<ModelConfig>> keysOf(const ModelConfig&) {
+    return kModelKeys;
+}
+std::span<const Key<DurationRange>> keysOf(const DurationRange&) {
+    return kDurationRangeKeys;
+}
+std::span<const Key<FeaturesConfig>> keysOf(const FeaturesConfig&) {
+    return kFeaturesKeys;
+}
+std::span<const Key<ProviderConfig>> keysOf(const ProviderConfig&) {
+    return kProviderKeys;
+}
+std::span<const Key<ImageHostingConfig>> keysOf(const ImageHostingConfig&) {
+    return kImageHostingKeys;
+}
+std::span<const Key<UpdateConfig>> keysOf(const UpdateConfig&) {
+    return kUpdateKeys;
+}
+std::span<const Key<HeaderConfig>> keysOf(const HeaderConfig&) {
+    return kHeaderKeys;
+}
+std::span<const Key<DefaultsConfig>> keysOf(const DefaultsConfig&) {
+    return kDefaultsKeys;
+}
+std::span<const Key<WebhookTarget>> keysOf(const WebhookTarget&) {
+    return kWebhookKeys;
+}
+std::span<const Key<Config>> keysOf(const Config&) {
+    return kConfigKeys;
 }
 
 // Top-level keys written more than once, each named in a warning. The parser keeps every copy, in

@@ -112,12 +112,10 @@ std::vector<std::string> gramCharacters(std::string_view text) {
 }
 
 Status registerGramTokenizer(sqlite3* db) {
-    auto api = fts5Of(db);
-    if (!api)
-        return fail(api.error());
+    fts5_api* api = TRY(fts5Of(db));
     fts5_tokenizer methods{create, destroy, tokenize};
     const std::string name(kGramTokenizer);
-    if (int rc = (*api)->xCreateTokenizer(*api, name.c_str(), nullptr, &methods, nullptr);
+    if (int rc = api->xCreateTokenizer(api, name.c_str(), nullptr, &methods, nullptr);
         rc != SQLITE_OK)
         return fail(Error(sqlite3_errstr(rc)));
     return {};

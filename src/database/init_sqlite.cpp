@@ -11,15 +11,12 @@ Result<std::shared_ptr<Database>> InitSQLite() {
     const std::string path = config::DatabasePath();
     log::info("初始化 SQLite 数据库", {{"path", path}});
 
-    auto db = Database::open(path);
-    if (!db)
-        return fail(db.error());
+    std::shared_ptr<Database> db = TRY(Database::open(path));
     {
-        auto conn = (*db)->connect();
-        if (auto st = autoMigrate(conn); !st)
-            return fail(st.error());
+        auto conn = db->connect();
+        TRY(autoMigrate(conn));
     }
-    seedDefaultData(**db);
+    seedDefaultData(*db);
 
     log::info("数据库初始化完成");
     return db;

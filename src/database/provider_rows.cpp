@@ -39,8 +39,7 @@ std::string modelColumnList(std::string_view alias) {
 }
 
 Status insertProvider(Connection& conn, model::Provider& p) {
-    if (auto st = p.BeforeCreate(); !st)
-        return st;
+    TRY(p.BeforeCreate());
     stampCreation(p.CreatedAt, p.UpdatedAt);
     if (p.Type.empty())
         p.Type = "video";
@@ -48,10 +47,8 @@ Status insertProvider(Connection& conn, model::Provider& p) {
     static const std::string sql =
         fmt::format("INSERT INTO providers ({}) VALUES ({})", providerColumnList(""),
                     placeholders(std::size(providerNames)));
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, p.ID)
+    auto st = TRY(conn.prepare(sql));
+    st.bindText(1, p.ID)
         .bindText(2, p.Name)
         .bindText(3, p.DisplayName)
         .bindText(4, p.Description)
@@ -60,21 +57,18 @@ Status insertProvider(Connection& conn, model::Provider& p) {
         .bind(7, encodeJSONB(p.Config))
         .bind(8, p.CreatedAt)
         .bind(9, p.UpdatedAt);
-    return st->run();
+    return st.run();
 }
 
 Status insertModel(Connection& conn, model::Model& m) {
-    if (auto st = m.BeforeCreate(); !st)
-        return st;
+    TRY(m.BeforeCreate());
     stampCreation(m.CreatedAt, m.UpdatedAt);
 
     static const std::string sql =
         fmt::format("INSERT INTO models ({}) VALUES ({})", modelColumnList(""),
                     placeholders(std::size(modelNames)));
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, m.ID)
+    auto st = TRY(conn.prepare(sql));
+    st.bindText(1, m.ID)
         .bindText(2, m.ProviderID)
         .bindText(3, m.Name)
         .bindText(4, m.DisplayName)
@@ -83,7 +77,7 @@ Status insertModel(Connection& conn, model::Model& m) {
         .bind(7, encodeJSONB(m.Config))
         .bind(8, m.CreatedAt)
         .bind(9, m.UpdatedAt);
-    return st->run();
+    return st.run();
 }
 
 Result<model::Provider> readProvider(const Statement& st, int first) {
@@ -98,8 +92,7 @@ Result<model::Provider> readProvider(const Statement& st, int first) {
     p.Config = r.decoded(decodeJSONB);
     p.CreatedAt = r.time();
     p.UpdatedAt = r.time();
-    if (auto s = r.status(); !s)
-        return fail(s.error());
+    TRY(r.status());
     return p;
 }
 
@@ -115,8 +108,7 @@ Result<model::Model> readModel(const Statement& st, int first) {
     m.Config = r.decoded(decodeJSONB);
     m.CreatedAt = r.time();
     m.UpdatedAt = r.time();
-    if (auto s = r.status(); !s)
-        return fail(s.error());
+    TRY(r.status());
     return m;
 }
 

@@ -189,43 +189,31 @@ std::string addColumnSql(std::string_view table, const ColumnDef& c) {
 }
 
 Result<bool> tableExists(Connection& conn, std::string_view table) {
-    auto st = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, table);
-    return st->step();
+    auto st = TRY(conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    st.bindText(1, table);
+    return st.step();
 }
 
 Status addMissingColumns(Connection& conn, const TableDef& t) {
     for (const auto& c : t.columns) {
-        auto st = conn.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
-        if (!st)
-            return fail(st.error());
-        st->bindText(1, t.name).bindText(2, c.name);
-        auto found = st->step();
-        if (!found)
-            return fail(found.error());
-        if (*found)
+        auto st = TRY(conn.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"));
+        st.bindText(1, t.name).bindText(2, c.name);
+        if (TRY(st.step()))
             continue;
-        if (auto added = conn.exec(addColumnSql(t.name, c)); !added)
-            return added;
+        TRY(conn.exec(addColumnSql(t.name, c)));
     }
     return {};
 }
 
 Status migrateTable(Connection& conn, const TableDef& t) {
-    auto exists = tableExists(conn, t.name);
-    if (!exists)
-        return fail(exists.error());
-    if (auto st = *exists ? addMissingColumns(conn, t) : conn.exec(createTableSql(t)); !st)
-        return st;
+    const bool exists = TRY(tableExists(conn, t.name));
+    TRY(exists ? addMissingColumns(conn, t) : conn.exec(createTableSql(t)));
     for (const auto& idx : t.indexes) {
         auto sql = fmt::format("CREATE {}INDEX IF NOT EXISTS \"{}\" ON \"{}\"({})",
                                idx.unique ? "UNIQUE " : "", idx.name, t.name, idx.columns);
         if (!idx.where.empty())
             sql += fmt::format(" WHERE {}", idx.where);
-        if (auto st = conn.exec(sql); !st)
-            return st;
+        TRY(conn.exec(sql));
     }
     return {};
 }

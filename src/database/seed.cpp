@@ -11,10 +11,7 @@ namespace {
 // A failed count counts as zero.
 int64_t countProviders(Connection& conn) {
     auto st = conn.prepare("SELECT count(*) FROM providers");
-    if (!st)
-        return 0;
-    auto row = st->step();
-    return row && *row ? st->columnInt(0) : 0;
+    return st ? st->scalarInt().value_or(0) : 0;
 }
 
 void seedEntry(Connection& conn, const std::string& name, const config::ProviderConfig& entry) {

@@ -106,13 +106,13 @@ Result<bool> Statement::step() {
 }
 
 Status Statement::run() {
-    while (true) {
-        auto row = step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            return {};
+    while (TRY(step())) {
     }
+    return {};
+}
+
+Result<int64_t> Statement::scalarInt(int64_t none) {
+    return TRY(step()) ? columnInt(0) : none;
 }
 
 int Statement::columnCount() const {

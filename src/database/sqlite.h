@@ -10,7 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -18,6 +21,19 @@ struct sqlite3_stmt;
 namespace reelvane::database {
 
 class Connection;
+class Statement;
+
+namespace detail {
+template <class T> struct Unwrapped { using type = T; };
+template <class T> struct Unwrapped<Result<T>> { using type = T; };
+template <class T> inline constexpr bool isResult = false;
+template <class T> inline constexpr bool isResult<Result<T>> = true;
+} // namespace detail
+
+// What a row reader gives for one row: its value, or the value inside its Result.
+template <class Read>
+using RowValue = typename detail::Unwrapped<
+    std::remove_cvref_t<std::invoke_result_t<Read&, const Statement&>>>::type;
 
 // A prepared statement in use. Parameters are bound by position (1-based), never spliced into the
 // SQL text. A statement taken from the connection's cache is reset and its bindings cleared when
@@ -41,6 +57,17 @@ public:
     // Steps until done, for statements that return no rows.
     Status run();
 
+    // Calls `visit(const Statement&)` on each row in turn. `visit` returns nothing, a bool
+    // (false stops after this row) or a Status (an error stops and is returned).
+    template <class Visit> Status forEachRow(Visit&& visit);
+    // Every row as `read(const Statement&)` gives it (a value or a Result, whose error stops and
+    // is returned), in order.
+    template <class Read> auto collect(Read&& read) -> Result<std::vector<RowValue<Read>>>;
+    // The first row as `read` gives it; not found when there is none.
+    template <class Read> auto one(Read&& read) -> Result<RowValue<Read>>;
+    // The first column of the first row as an integer; `none` when there is no row.
+    Result<int64_t> scalarInt(int64_t none = 0);
+
     int columnCount() const;
     ColumnKind columnKind(int col) const;
     bool isNull(int col) const;
@@ -61,6 +88,39 @@ private:
     int bindError_ = 0;
 };
 
+template <class Visit> Status Statement::forEachRow(Visit&& visit) {
+    using Returned = std::invoke_result_t<Visit&, const Statement&>;
+    while (TRY(step())) {
+        if constexpr (std::is_void_v<Returned>) {
+            visit(std::as_const(*this));
+        } else if constexpr (std::is_same_v<Returned, bool>) {
+            if (!visit(std::as_const(*this)))
+                return {};
+        } else {
+            TRY(visit(std::as_const(*this)));
+        }
+    }
+    return {};
+}
+
+template <class Read> auto Statement::collect(Read&& read) -> Result<std::vector<RowValue<Read>>> {
+    std::vector<RowValue<Read>> rows;
+    TRY(forEachRow([&](const Statement& st) -> Status {
+        if constexpr (detail::isResult<std::invoke_result_t<Read&, const Statement&>>)
+            rows.push_back(TRY(read(st)));
+        else
+            rows.push_back(read(st));
+        return {};
+    }));
+    return rows;
+}
+
+template <class Read> auto Statement::one(Read&& read) -> Result<RowValue<Read>> {
+    if (!TRY(step()))
+        return fail(Error::notFound());
+    return read(std::as_const(*this));
+}
+
 class Database;
 
 // Exclusive use of the database's single connection for as long as this object lives. Every
@@ -79,8 +139,7 @@ public:
 
     // Runs `body` inside one transaction: committed when it succeeds, rolled back otherwise.
     template <class F> Status transaction(F&& body) {
-        if (auto st = exec("BEGIN"); !st)
-            return st;
+        TRY(exec("BEGIN"));
         Status result = body();
         if (auto st = exec(result ? "COMMIT" : "ROLLBACK"); !st && result)
             return st;
@@ -89,8 +148,7 @@ public:
 
 private:
     friend class Database;
-    Connection(Database& db, std::unique_lock<FairMutex> lock)
-        : db_(&db), lock_(std::move(lock)) {}
+    Connection(Database& db, std::unique_lock<FairMutex> lock) : db_(&db), lock_(std::move(lock)) {}
 
     Database* db_;
     std::unique_lock<FairMutex> lock_;

@@ -57,23 +57,16 @@ END;
 )sql";
 
 Result<bool> tableExists(Connection& conn) {
-    auto st =
-        conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'task_counts'");
-    if (!st)
-        return fail(st.error());
-    return st->step();
+    return TRY(conn.prepare(
+                   "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'task_counts'"))
+        .step();
 }
 
 } // namespace
 
 Status migrateTaskCounts(Connection& conn) {
-    auto exists = tableExists(conn);
-    if (!exists)
-        return fail(exists.error());
-    if (!*exists) {
-        if (auto st = conn.exec(createTable); !st)
-            return st;
-    }
+    if (!TRY(tableExists(conn)))
+        TRY(conn.exec(createTable));
     return conn.exec(createTriggers);
 }
 

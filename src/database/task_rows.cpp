@@ -69,8 +69,7 @@ std::string taskColumnList(std::string_view alias) {
 }
 
 Status insertTask(Connection& conn, model::Task& t) {
-    if (auto st = t.BeforeCreate(); !st)
-        return st;
+    TRY(t.BeforeCreate());
     const Timestamp now = nowUtc();
     if (isZero(t.CreatedAt))
         t.CreatedAt = now;
@@ -87,9 +86,7 @@ Status insertTask(Connection& conn, model::Task& t) {
 
     static const std::string sql = fmt::format("INSERT INTO tasks ({}) VALUES ({})",
                                                taskColumnList(""), placeholders(taskColumnCount));
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
+    auto st = TRY(conn.prepare(sql));
     const Value values[] = {
         t.ID,
         optText(t.ExternalTaskID),
@@ -131,8 +128,8 @@ Status insertTask(Connection& conn, model::Task& t) {
     };
     static_assert(std::size(values) == taskColumnCount);
     for (int i = 0; i < taskColumnCount; ++i)
-        st->bind(i + 1, values[i]);
-    return st->run();
+        st.bind(i + 1, values[i]);
+    return st.run();
 }
 
 Result<model::Task> readTask(const Statement& st, int first) {
@@ -175,8 +172,7 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.ActorVideoTimestamp = r.optText();
     t.QueueOrder = r.optInteger();
     t.SentAt = r.optTime();
-    if (auto s = r.status(); !s)
-        return fail(s.error());
+    TRY(r.status());
     return t;
 }
 

@@ -50,43 +50,35 @@ namespace {
 
 // The statement that created tasks_fts; none when there is no such table.
 Result<std::optional<std::string>> indexDefinition(Connection& conn) {
-    auto st =
-        conn.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'tasks_fts'");
-    if (!st)
-        return fail(st.error());
-    auto row = st->step();
-    if (!row)
-        return fail(row.error());
-    if (!*row)
-        return std::optional<std::string>();
-    return st->columnText(0);
+    Statement st = TRY(
+        conn.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'tasks_fts'"));
+    std::optional<std::string> sql;
+    TRY(st.forEachRow([&](const Statement& row) {
+        sql = row.columnText(0);
+        return false;
+    }));
+    return sql;
 }
 
 } // namespace
 
 Result<bool> hasTaskSearch(Connection& conn) {
-    auto sql = indexDefinition(conn);
-    if (!sql)
-        return fail(sql.error());
-    return *sql && (*sql)->find(kGramTokenizer) != std::string::npos;
+    const auto sql = TRY(indexDefinition(conn));
+    return sql && sql->find(kGramTokenizer) != std::string::npos;
 }
 
 Status migrateTaskSearch(Connection& conn) {
-    auto sql = indexDefinition(conn);
-    if (!sql)
-        return fail(sql.error());
-    if (*sql && (*sql)->find(kGramTokenizer) != std::string::npos)
+    const auto sql = TRY(indexDefinition(conn));
+    if (sql && sql->find(kGramTokenizer) != std::string::npos)
         return conn.exec(createTriggers);
-    if (*sql)
-        if (auto st = conn.exec(dropOldIndex); !st)
-            return st;
+    if (sql)
+        TRY(conn.exec(dropOldIndex));
     if (auto st = conn.exec(createIndex); !st) {
         // Only a missing FTS5 is expected here; the search then reads every prompt.
         log::warn("SQLite 不支持 FTS5 全文索引，搜索将逐行匹配", {{"error", st.error()}});
         return {};
     }
-    if (auto st = conn.exec(buildIndex); !st)
-        return st;
+    TRY(conn.exec(buildIndex));
     return conn.exec(createTriggers);
 }
 

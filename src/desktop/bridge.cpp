@@ -137,10 +137,7 @@ Result<std::string> App::Call(std::string_view method, std::stop_token token) co
     if (method == "GetAPIURL")
         return json::serialize(json::string(GetAPIURL()));
     if (method == "CheckForUpdate") {
-        auto info = CheckForUpdate(token);
-        if (!info)
-            return std::unexpected(info.error());
-        return json::serialize(updater::toJson(*info));
+        return json::serialize(updater::toJson(TRY(CheckForUpdate(token))));
     }
     if (method == "GetCurrentVersion")
         return json::serialize(GetCurrentVersion());

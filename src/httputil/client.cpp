@@ -47,11 +47,9 @@ Status checkUrl(const std::string& url) {
 Status checkRequest(const Request& req) {
     if (!isHttpToken(req.method))
         return fail(fmt::format("无效的请求方法: {:?}", req.method));
-    if (auto st = checkUrl(req.url); !st)
-        return st;
+    TRY(checkUrl(req.url));
     for (const auto& [name, value] : req.headers)
-        if (auto st = checkHeader(name, value); !st)
-            return st;
+        TRY(checkHeader(name, value));
     return {};
 }
 
@@ -313,8 +311,7 @@ const ClientSettings& Client::settings() const {
 }
 
 Result<std::string> Client::Do(std::stop_token token, const Request& request) const {
-    if (auto st = checkRequest(request); !st)
-        return fail(st.error());
+    TRY(checkRequest(request));
     const auto& s = impl_->settings;
     Error last;
     std::optional<std::chrono::milliseconds> asked;
@@ -348,8 +345,7 @@ Result<std::string> Client::Do(std::stop_token token, const Request& request) co
 }
 
 Result<Response> Client::Send(std::stop_token token, const Request& request) const {
-    if (auto st = checkRequest(request); !st)
-        return fail(st.error());
+    TRY(checkRequest(request));
     MemorySink sink(impl_->settings.maxBodyBytes);
     const auto head = attempt(impl_->settings, impl_->pool, token, request, sink, false);
     if (!head)
@@ -381,10 +377,8 @@ Result<std::string> Client::PostMultipart(std::stop_token token, const std::stri
                                           const std::vector<FormField>& fields,
                                           const Headers& headers,
                                           const std::vector<FormFile>& files) const {
-    auto form = buildMultipart(fields, files);
-    if (!form)
-        return fail(form.error());
-    Request req{"POST", url, {{"Content-Type", form->contentType}}, std::move(form->body)};
+    auto form = TRY(buildMultipart(fields, files));
+    Request req{"POST", url, {{"Content-Type", form.contentType}}, std::move(form.body)};
     for (const auto& [name, value] : headers)
         setHeader(req.headers, name, value);
     return Do(token, req);
@@ -394,8 +388,7 @@ Result<std::int64_t> Client::DownloadFile(std::stop_token token, const std::stri
                                           const Headers& headers, const std::filesystem::path& path,
                                           const DownloadLimit& limit) const {
     const Request req{"GET", url, headers, {}};
-    if (auto st = checkRequest(req); !st)
-        return fail(st.error());
+    TRY(checkRequest(req));
     FileSink sink(path, limit);
     const auto head = attempt(impl_->settings, impl_->pool, token, req, sink, true);
     if (!head)

@@ -83,10 +83,7 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire() {
             return Lease(this, std::move(conn));
         }
     }
-    auto conn = Connection::create();
-    if (!conn)
-        return fail(conn.error());
-    return Lease(this, std::move(*conn));
+    return Lease(this, TRY(Connection::create()));
 }
 
 void ConnectionPool::giveBack(std::unique_ptr<Connection> conn) {

@@ -65,10 +65,7 @@ bool validBoundary(std::string_view b) {
 
 Result<MultipartBody> buildMultipart(const std::vector<FormField>& fields,
                                      const std::vector<FormFile>& files) {
-    auto boundary = randomBoundary();
-    if (!boundary)
-        return fail(boundary.error());
-    return buildMultipart(fields, files, std::move(*boundary));
+    return buildMultipart(fields, files, TRY(randomBoundary()));
 }
 
 Result<MultipartBody> buildMultipart(const std::vector<FormField>& fields,

@@ -14,10 +14,8 @@ namespace {
 
 Result<app::DemoGateway> startBundledGateway() {
     // Video jobs end at their first query, so a demo task is done seconds after it was sent.
-    auto started = mockgateway::MockGateway::start({.finishAfterPolls = 1});
-    if (!started)
-        return fail(started.error());
-    std::shared_ptr<mockgateway::MockGateway> mock = std::move(*started);
+    std::shared_ptr<mockgateway::MockGateway> mock =
+        TRY(mockgateway::MockGateway::start({.finishAfterPolls = 1}));
     const mockgateway::Options defaults;
     return app::DemoGateway{mock->baseUrl(),      mock->mBaseUrl(), mock->zBaseUrl(),
                             mock->imageHostUrl(), defaults.mKey,    defaults.zKey,

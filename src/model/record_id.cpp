@@ -7,10 +7,7 @@ namespace reelvane::model {
 Status assignNewId(std::string& id) {
     if (!id.empty())
         return {};
-    auto uuid = newUuidV4();
-    if (!uuid)
-        return fail(uuid.error());
-    id = std::move(*uuid);
+    id = TRY(newUuidV4());
     return {};
 }
 

@@ -39,17 +39,11 @@ std::string encodePayload(const DownloadPayload& payload) {
 }
 
 Result<PollPayload> decodePollPayload(std::string_view bytes) {
-    auto id = decodeTaskId(bytes);
-    if (!id)
-        return fail(id.error());
-    return PollPayload{std::move(*id)};
+    return PollPayload{TRY(decodeTaskId(bytes))};
 }
 
 Result<DownloadPayload> decodeDownloadPayload(std::string_view bytes) {
-    auto id = decodeTaskId(bytes);
-    if (!id)
-        return fail(id.error());
-    return DownloadPayload{std::move(*id)};
+    return DownloadPayload{TRY(decodeTaskId(bytes))};
 }
 
 } // namespace reelvane::queue

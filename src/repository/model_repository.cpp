@@ -15,25 +15,14 @@ Result<model::Model> ModelRepository::GetByName(std::string_view providerId,
     constexpr int providerFirst = 9;
 
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, providerId).bindText(2, name);
-    auto row = st->step();
-    if (!row)
-        return fail(row.error());
-    if (!*row)
-        return fail(Error::notFound());
-    auto m = database::readModel(*st, 0);
-    if (!m)
+    database::Statement st = TRY(conn.prepare(sql));
+    st.bindText(1, providerId).bindText(2, name);
+    return st.one([](const database::Statement& row) -> Result<model::Model> {
+        model::Model m = TRY(database::readModel(row, 0));
+        if (!row.isNull(providerFirst))
+            m.Provider = TRY(database::readProvider(row, providerFirst));
         return m;
-    if (!st->isNull(providerFirst)) {
-        auto p = database::readProvider(*st, providerFirst);
-        if (!p)
-            return fail(p.error());
-        m->Provider = std::move(*p);
-    }
-    return m;
+    });
 }
 
 std::shared_ptr<ModelRepository> NewModelRepository(std::shared_ptr<database::Database> db) {

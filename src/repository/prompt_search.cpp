@@ -9,6 +9,7 @@
 namespace reelvane::repository::task_sql {
 
 using database::Connection;
+using database::Statement;
 
 namespace {
 
@@ -45,15 +46,10 @@ constexpr std::size_t kPairsProbed = 16;
 
 // In how many rows the index finds `token`, counted up to kCommonPair.
 Result<int> rowsWithToken(Connection& conn, const std::string& token) {
-    auto st = conn.prepare(
-        "SELECT count(*) FROM (SELECT 1 FROM tasks_fts WHERE tasks_fts MATCH ? LIMIT ?)");
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, ftsString(token)).bindInt(2, kCommonPair);
-    auto row = st->step();
-    if (!row)
-        return fail(row.error());
-    return int(st->columnInt(0));
+    Statement st = TRY(conn.prepare(
+        "SELECT count(*) FROM (SELECT 1 FROM tasks_fts WHERE tasks_fts MATCH ? LIMIT ?)"));
+    st.bindText(1, ftsString(token)).bindInt(2, kCommonPair);
+    return int(TRY(st.scalarInt()));
 }
 
 // One or two characters are one token of the index, found exactly. A longer text is narrowed
@@ -81,13 +77,11 @@ Result<IndexedSearch> indexedSearch(Connection& conn, std::string_view text) {
     }
     std::vector<std::pair<int, std::size_t>> rarity;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        auto rows = rowsWithToken(conn, pairs[i]);
-        if (!rows)
-            return fail(rows.error());
+        const int rows = TRY(rowsWithToken(conn, pairs[i]));
         // A pair in no row: nothing can match.
-        if (*rows == 0)
+        if (rows == 0)
             return IndexedSearch{ftsString(pairs[i]), std::nullopt};
-        rarity.emplace_back(*rows, i);
+        rarity.emplace_back(rows, i);
     }
     std::ranges::sort(rarity);
     // Every rare pair (each is a short walk, and pairs of different words narrow the rows down
@@ -110,10 +104,7 @@ Result<std::optional<IndexedSearch>> planSearch(Connection& conn, std::string_vi
                                                 bool indexed) {
     if (!indexed)
         return std::optional<IndexedSearch>();
-    auto via = indexedSearch(conn, search);
-    if (!via)
-        return fail(via.error());
-    return std::optional<IndexedSearch>(std::move(*via));
+    return std::optional<IndexedSearch>(TRY(indexedSearch(conn, search)));
 }
 
 std::string_view addSearch(Filter& f, std::string_view search, const IndexedSearch* via) {

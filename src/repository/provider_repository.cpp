@@ -16,36 +16,17 @@ Result<model::Provider> ProviderRepository::GetByName(std::string_view name) {
     auto conn = db_->connect();
     model::Provider provider;
     {
-        auto st = conn.prepare(providerSql);
-        if (!st)
-            return fail(st.error());
-        st->bindText(1, name);
-        auto row = st->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            return fail(Error::notFound());
-        auto p = database::readProvider(*st, 0);
-        if (!p)
-            return fail(p.error());
-        provider = std::move(*p);
+        database::Statement st = TRY(conn.prepare(providerSql));
+        st.bindText(1, name);
+        provider = TRY(
+            st.one([](const database::Statement& row) { return database::readProvider(row, 0); }));
     }
 
-    auto st = conn.prepare(modelsSql);
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, provider.ID);
-    while (true) {
-        auto row = st->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            return provider;
-        auto m = database::readModel(*st, 0);
-        if (!m)
-            return fail(m.error());
-        provider.Models.push_back(std::move(*m));
-    }
+    database::Statement st = TRY(conn.prepare(modelsSql));
+    st.bindText(1, provider.ID);
+    provider.Models =
+        TRY(st.collect([](const database::Statement& row) { return database::readModel(row, 0); }));
+    return provider;
 }
 
 std::shared_ptr<ProviderRepository> NewProviderRepository(std::shared_ptr<database::Database> db) {

@@ -6,18 +6,16 @@ namespace reelvane::repository {
 // video address are counted too, which only matters for pacing.
 Result<Backlog> TaskRepository::CountBacklog() {
     auto conn = db_->connect();
-    auto st = conn.prepare(
+    database::Statement st = TRY(conn.prepare(
         "SELECT coalesce(sum(CASE WHEN status IN ('submitted', 'processing') THEN n END), 0), "
         "coalesce(sum(CASE WHEN status = 'completed' AND download_status IN ('pending', "
-        "'downloading') THEN n END), 0) FROM task_counts");
-    if (!st)
-        return fail(st.error());
-    auto row = st->step();
-    if (!row)
-        return fail(row.error());
-    if (!*row)
-        return Backlog{};
-    return Backlog{st->columnInt(0), st->columnInt(1)};
+        "'downloading') THEN n END), 0) FROM task_counts"));
+    Backlog backlog;
+    TRY(st.forEachRow([&](const database::Statement& row) {
+        backlog = Backlog{row.columnInt(0), row.columnInt(1)};
+        return false;
+    }));
+    return backlog;
 }
 
 } // namespace reelvane::repository

@@ -19,41 +19,27 @@ namespace {
 
 // The row ids of every task whose prompt holds the search text, in ascending order.
 Result<std::vector<int64_t>> matchingRowids(Connection& conn, const IndexedSearch& search) {
-    auto st = conn.prepare(
+    Statement st = TRY(conn.prepare(
         search.confirm ? "SELECT f.rowid FROM " + std::string(searchedTasks) +
                              " WHERE f.tasks_fts MATCH ? AND t.prompt LIKE ? ESCAPE '\\'"
-                       : std::string("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?"));
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, search.match);
+                       : std::string("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?")));
+    st.bindText(1, search.match);
     if (search.confirm)
-        st->bindText(2, *search.confirm);
-    std::vector<int64_t> ids;
-    while (true) {
-        auto row = st->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            break;
-        ids.push_back(st->columnInt(0));
-    }
+        st.bindText(2, *search.confirm);
+    std::vector<int64_t> ids =
+        TRY(st.collect([](const Statement& row) { return row.columnInt(0); }));
     if (!std::ranges::is_sorted(ids))
         std::ranges::sort(ids);
     return ids;
 }
 
 Result<int64_t> countedTasks(Connection& conn, std::string_view apiKey) {
-    auto st = conn.prepare(apiKey.empty()
-                               ? "SELECT coalesce(sum(n), 0) FROM task_counts"
-                               : "SELECT coalesce(sum(n), 0) FROM task_counts WHERE api_key = ?");
-    if (!st)
-        return fail(st.error());
+    Statement st = TRY(conn.prepare(
+        apiKey.empty() ? "SELECT coalesce(sum(n), 0) FROM task_counts"
+                       : "SELECT coalesce(sum(n), 0) FROM task_counts WHERE api_key = ?"));
     if (!apiKey.empty())
-        st->bindText(1, apiKey);
-    auto row = st->step();
-    if (!row)
-        return fail(row.error());
-    return *row ? st->columnInt(0) : 0;
+        st.bindText(1, apiKey);
+    return st.scalarInt();
 }
 
 // One page of a key's tasks among `matches`, newest first: the key's tasks are walked newest first
@@ -61,25 +47,22 @@ Result<int64_t> countedTasks(Connection& conn, std::string_view apiKey) {
 Result<std::vector<model::Task>> pageByWalk(Connection& conn, std::string_view apiKey,
                                             const std::vector<int64_t>& matches, int limit,
                                             int offset) {
-    auto walk = conn.prepare("SELECT rowid FROM tasks WHERE api_key = ? ORDER BY created_at DESC");
-    if (!walk)
-        return fail(walk.error());
-    walk->bindText(1, apiKey);
+    Statement walk =
+        TRY(conn.prepare("SELECT rowid FROM tasks WHERE api_key = ? ORDER BY created_at DESC"));
+    walk.bindText(1, apiKey);
     std::vector<int64_t> page;
     int skipped = 0;
-    while (int(page.size()) < limit) {
-        auto row = walk->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            break;
-        const int64_t id = walk->columnInt(0);
-        if (!std::ranges::binary_search(matches, id))
-            continue;
-        if (skipped < offset)
-            ++skipped;
-        else
-            page.push_back(id);
+    if (limit > 0) {
+        TRY(walk.forEachRow([&](const Statement& row) {
+            const int64_t id = row.columnInt(0);
+            if (!std::ranges::binary_search(matches, id))
+                return true;
+            if (skipped < offset)
+                ++skipped;
+            else
+                page.push_back(id);
+            return int(page.size()) < limit;
+        }));
     }
     if (page.empty())
         return std::vector<model::Task>{};
@@ -87,12 +70,10 @@ Result<std::vector<model::Task>> pageByWalk(Connection& conn, std::string_view a
     for (std::size_t i = 1; i < page.size(); ++i)
         sql += ", ?";
     sql += ") ORDER BY t.created_at DESC";
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
+    Statement st = TRY(conn.prepare(sql));
     for (std::size_t i = 0; i < page.size(); ++i)
-        st->bindInt(int(i + 1), page[i]);
-    return readAll(*st, WithProvider | WithModel);
+        st.bindInt(int(i + 1), page[i]);
+    return readAll(st, WithProvider | WithModel);
 }
 
 } // namespace
@@ -100,10 +81,7 @@ Result<std::vector<model::Task>> pageByWalk(Connection& conn, std::string_view a
 Result<bool> TaskRepository::searchIndexed(Connection& conn) {
     int known = searchIndex_.load();
     if (known < 0) {
-        auto has = database::hasTaskSearch(conn);
-        if (!has)
-            return fail(has.error());
-        known = *has ? 1 : 0;
+        known = TRY(database::hasTaskSearch(conn)) ? 1 : 0;
         searchIndex_.store(known);
     }
     return known == 1;
@@ -121,14 +99,9 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
                                       std::string_view search) {
     auto conn = db_->connect();
     Filter f;
-    auto indexed = useSearchIndex(conn, search);
-    if (!indexed)
-        return fail(indexed.error());
-    const bool viaIndex = *indexed;
-    auto via = planSearch(conn, search, viaIndex);
-    if (!via)
-        return fail(via.error());
-    const std::string_view from = addSearch(f, search, via->has_value() ? &**via : nullptr);
+    const bool viaIndex = TRY(useSearchIndex(conn, search));
+    const std::optional<IndexedSearch> via = TRY(planSearch(conn, search, viaIndex));
+    const std::string_view from = addSearch(f, search, via ? &*via : nullptr);
     if (!apiKey.empty())
         f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
@@ -146,15 +119,11 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         // A common word matches a large share of the tasks, and counting or sorting those rows one
         // by one is what makes such a search slow. When the key owns every task, the index alone
         // gives the total, and a walk over the key's newest tasks fills the page after a few rows.
-        auto keyTasks = countedTasks(conn, apiKey);
-        auto allTasks = keyTasks ? countedTasks(conn, "") : keyTasks;
-        if (!allTasks)
-            return fail(allTasks.error());
-        if (*keyTasks == *allTasks) {
-            auto matches = matchingRowids(conn, **via);
-            if (!matches)
-                return fail(matches.error());
-            const auto total = int64_t(matches->size());
+        const int64_t keyTasks = TRY(countedTasks(conn, apiKey));
+        const int64_t allTasks = TRY(countedTasks(conn, ""));
+        if (keyTasks == allTasks) {
+            const std::vector<int64_t> matches = TRY(matchingRowids(conn, *via));
+            const auto total = int64_t(matches.size());
             knownTotal = total;
             if (offset >= total) {
                 out.Total = total;
@@ -162,12 +131,9 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
             }
             // The walk reads about (offset + limit) * keyTasks / total index entries; looking up
             // every match costs several times more per row.
-            if (double(offset + limit) * double(*keyTasks) / double(total) < 4.0 * double(total)) {
-                auto tasks = pageByWalk(conn, apiKey, *matches, limit, offset);
-                if (!tasks)
-                    return fail(tasks.error());
+            if (double(offset + limit) * double(keyTasks) / double(total) < 4.0 * double(total)) {
+                out.Tasks = TRY(pageByWalk(conn, apiKey, matches, limit, offset));
                 out.Total = total;
-                out.Tasks = std::move(*tasks);
                 return out;
             }
         }
@@ -179,27 +145,18 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         const std::string sql = search.empty()
                                     ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
                                     : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
-        auto count = conn.prepare(sql);
-        if (!count)
-            return fail(count.error());
-        f.bindTo(*count);
-        auto row = count->step();
-        if (!row)
-            return fail(row.error());
-        out.Total = *row ? count->columnInt(0) : 0;
+        Statement count = TRY(conn.prepare(sql));
+        f.bindTo(count);
+        out.Total = TRY(count.scalarInt());
     }
 
     const std::string select = search.empty() ? selectWithRelations() : selectWithRelations(from);
-    auto st = conn.prepare(select + f.where + " ORDER BY t.created_at DESC LIMIT ? OFFSET ?");
-    if (!st)
-        return fail(st.error());
-    f.bindTo(*st);
+    Statement st =
+        TRY(conn.prepare(select + f.where + " ORDER BY t.created_at DESC LIMIT ? OFFSET ?"));
+    f.bindTo(st);
     const int next = int(f.args.size()) + 1;
-    st->bindInt(next, limit).bindInt(next + 1, offset);
-    auto tasks = readAll(*st, WithProvider | WithModel);
-    if (!tasks)
-        return fail(tasks.error());
-    out.Tasks = std::move(*tasks);
+    st.bindInt(next, limit).bindInt(next + 1, offset);
+    out.Tasks = TRY(readAll(st, WithProvider | WithModel));
     return out;
 }
 
@@ -211,21 +168,15 @@ Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view
         f.add(providerNameCondition, providerName);
     const std::string sql = "SELECT t.status, t.download_status, sum(t.n) FROM task_counts t" +
                             f.where + " GROUP BY t.status, t.download_status";
-    Stats s;
     auto conn = db_->connect();
     auto st = conn.prepare(sql);
     if (!st)
-        return s;
+        return {};
     f.bindTo(*st);
     Stats counted;
-    while (true) {
-        auto row = st->step();
-        if (!row)
-            return s;
-        if (!*row)
-            return counted;
-        const std::string status = st->columnText(0);
-        const int64_t n = st->columnInt(2);
+    const auto done = st->forEachRow([&](const Statement& row) {
+        const std::string status = row.columnText(0);
+        const int64_t n = row.columnInt(2);
         counted.Total += n;
         if (status == model::TaskStatus::Pending)
             counted.Pending += n;
@@ -239,9 +190,10 @@ Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view
             counted.Cancelled += n;
         else if (status == model::TaskStatus::Queued)
             counted.Queued += n;
-        if (st->columnText(1) == model::DownloadStatus::Completed)
+        if (row.columnText(1) == model::DownloadStatus::Completed)
             counted.Downloaded += n;
-    }
+    });
+    return done ? counted : Stats{};
 }
 
 } // namespace reelvane::repository

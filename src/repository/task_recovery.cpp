@@ -31,24 +31,16 @@ Result<TaskPage> readPage(Connection& conn, std::string_view columns, std::strin
     const std::string sql = fmt::format(
         "SELECT {}, t.rowid FROM tasks t {} WHERE {} AND t.rowid > ?1 ORDER BY t.rowid LIMIT ?2",
         columns, joins, where);
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindInt(1, after ? after->sortKey : 0).bindInt(2, limit);
+    Statement st = TRY(conn.prepare(sql));
+    st.bindInt(1, after ? after->sortKey : 0).bindInt(2, limit);
     TaskPage page;
     std::optional<TaskCursor> last;
-    while (true) {
-        auto row = st->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            break;
-        auto task = readRow(*st, relations);
-        if (!task)
-            return fail(task.error());
-        last = TaskCursor{st->columnInt(keyColumn), task->ID};
-        page.Tasks.push_back(std::move(*task));
-    }
+    TRY(st.forEachRow([&](const Statement& row) -> Status {
+        model::Task task = TRY(readRow(row, relations));
+        last = TaskCursor{row.columnInt(keyColumn), task.ID};
+        page.Tasks.push_back(std::move(task));
+        return {};
+    }));
     if (int(page.Tasks.size()) == limit)
         page.Next = std::move(last);
     return page;
@@ -64,11 +56,9 @@ Result<std::vector<model::Task>> TaskRepository::GetPendingTasks(int limit) {
         " WHERE t.status IN ('submitted', 'processing') AND t.external_task_id IS NOT NULL"
         " ORDER BY julianday(t.last_poll_at) LIMIT ?";
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindInt(1, limit);
-    return readAll(*st, WithProvider);
+    Statement st = TRY(conn.prepare(sql));
+    st.bindInt(1, limit);
+    return readAll(st, WithProvider);
 }
 
 Result<std::vector<model::Task>> TaskRepository::GetDownloadPendingTasks(int limit) {
@@ -78,11 +68,9 @@ Result<std::vector<model::Task>> TaskRepository::GetDownloadPendingTasks(int lim
                     " AND t.video_url IS NOT NULL ORDER BY julianday(t.completed_at) LIMIT ?",
                     database::taskColumnList("t"));
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindInt(1, limit);
-    return readAll(*st, None);
+    Statement st = TRY(conn.prepare(sql));
+    st.bindInt(1, limit);
+    return readAll(st, None);
 }
 
 Result<TaskPage> TaskRepository::GetPendingTasksPage(const std::optional<TaskCursor>& after,
@@ -110,35 +98,24 @@ Result<TaskPage> TaskRepository::GetDownloadPendingTasksPage(const std::optional
 Result<std::vector<std::string>> TaskRepository::GetSilentInFlightTasks(const Timestamp& before,
                                                                         int limit) {
     auto conn = db_->connect();
-    auto st = conn.prepare("SELECT t.id FROM tasks t WHERE t.status IN ('submitted', 'processing')"
-                           " AND t.updated_at < ? AND t.external_task_id IS NOT NULL"
-                           " ORDER BY t.updated_at LIMIT ?");
-    if (!st)
-        return fail(st.error());
-    st->bind(1, before).bindInt(2, limit);
-    std::vector<std::string> ids;
-    while (true) {
-        auto row = st->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            return ids;
-        ids.push_back(st->columnText(0));
-    }
+    Statement st =
+        TRY(conn.prepare("SELECT t.id FROM tasks t WHERE t.status IN ('submitted', 'processing')"
+                         " AND t.updated_at < ? AND t.external_task_id IS NOT NULL"
+                         " ORDER BY t.updated_at LIMIT ?"));
+    st.bind(1, before).bindInt(2, limit);
+    return st.collect([](const Statement& row) { return row.columnText(0); });
 }
 
 Result<int64_t> TaskRepository::FailInterruptedSubmissions(const Timestamp& before,
                                                            std::string_view message, int limit) {
     auto conn = db_->connect();
-    auto st = conn.prepare("UPDATE tasks SET status = 'failed', error_message = ?, "
-                           "completed_at = ?, updated_at = ? WHERE rowid IN (SELECT rowid FROM "
-                           "tasks WHERE status = 'pending' AND updated_at < ? LIMIT ?)");
-    if (!st)
-        return fail(st.error());
+    Statement st =
+        TRY(conn.prepare("UPDATE tasks SET status = 'failed', error_message = ?, "
+                         "completed_at = ?, updated_at = ? WHERE rowid IN (SELECT rowid FROM "
+                         "tasks WHERE status = 'pending' AND updated_at < ? LIMIT ?)"));
     const Timestamp now = nowUtc();
-    st->bindText(1, message).bind(2, nowLocal()).bind(3, now).bind(4, before).bindInt(5, limit);
-    if (auto done = st->run(); !done)
-        return fail(done.error());
+    st.bindText(1, message).bind(2, nowLocal()).bind(3, now).bind(4, before).bindInt(5, limit);
+    TRY(st.run());
     return conn.changes();
 }
 

@@ -8,7 +8,6 @@
 
 namespace reelvane::repository {
 
-using database::Connection;
 using database::Statement;
 using namespace task_sql;
 
@@ -39,16 +38,9 @@ Result<TaskReportRow> readReportRow(const Statement& st) {
     row.ExternalTaskID = st.columnOptText(3);
     row.LocalVideoPath = st.columnOptText(4);
     row.ErrorMessage = st.columnOptText(5);
-    auto created = parseDbText(st.columnText(6));
-    if (!created)
-        return fail(created.error());
-    row.CreatedAt = *created;
-    if (!st.isNull(7)) {
-        auto completed = parseDbText(st.columnText(7));
-        if (!completed)
-            return fail(completed.error());
-        row.CompletedAt = *completed;
-    }
+    row.CreatedAt = TRY(parseDbText(st.columnText(6)));
+    if (!st.isNull(7))
+        row.CompletedAt = TRY(parseDbText(st.columnText(7)));
     row.Duration = st.columnInt(8);
     row.AspectRatio = st.columnText(9);
     // A broken image list costs the report its image column, not the row.
@@ -69,13 +61,9 @@ Result<TaskReportPage> TaskRepository::ReportPage(std::string_view apiKey,
                                                   int limit) {
     auto conn = db_->connect();
     Filter f;
-    auto indexed = useSearchIndex(conn, filter.search);
-    if (!indexed)
-        return fail(indexed.error());
-    auto via = planSearch(conn, filter.search, *indexed);
-    if (!via)
-        return fail(via.error());
-    const std::string_view from = addSearch(f, filter.search, via->has_value() ? &**via : nullptr);
+    const bool indexed = TRY(useSearchIndex(conn, filter.search));
+    const std::optional<IndexedSearch> via = TRY(planSearch(conn, filter.search, indexed));
+    const std::string_view from = addSearch(f, filter.search, via ? &*via : nullptr);
     f.add("t.api_key = ?", apiKey);
     if (!filter.providerName.empty())
         f.add(providerNameCondition, filter.providerName);
@@ -89,33 +77,24 @@ Result<TaskReportPage> TaskRepository::ReportPage(std::string_view apiKey,
     if (after)
         sql += " AND t.created_at <= ? AND (t.created_at < ? OR t.id < ?)";
     sql += " ORDER BY t.created_at DESC, t.id DESC LIMIT ?";
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    f.bindTo(*st);
+    Statement st = TRY(conn.prepare(sql));
+    f.bindTo(st);
     int next = int(f.args.size()) + 1;
     if (after) {
-        st->bindText(next, after->createdAt)
+        st.bindText(next, after->createdAt)
             .bindText(next + 1, after->createdAt)
             .bindText(next + 2, after->id);
         next += 3;
     }
-    st->bindInt(next, limit);
+    st.bindInt(next, limit);
 
     TaskReportPage page;
     std::string lastCreated;
-    while (true) {
-        auto step = st->step();
-        if (!step)
-            return fail(step.error());
-        if (!*step)
-            break;
-        auto row = readReportRow(*st);
-        if (!row)
-            return fail(row.error());
-        lastCreated = st->columnText(reportCreatedAt);
-        page.Rows.push_back(std::move(*row));
-    }
+    TRY(st.forEachRow([&](const Statement& row) -> Status {
+        page.Rows.push_back(TRY(readReportRow(row)));
+        lastCreated = row.columnText(reportCreatedAt);
+        return {};
+    }));
     if (int(page.Rows.size()) == limit && limit > 0)
         page.Next = TaskReportCursor{std::move(lastCreated), page.Rows.back().ID};
     return page;
@@ -133,24 +112,11 @@ Result<std::vector<TaskReportRow>> TaskRepository::ReportRows(std::string_view a
         sql += ", ?";
     sql += ")";
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, apiKey);
+    Statement st = TRY(conn.prepare(sql));
+    st.bindText(1, apiKey);
     for (std::size_t i = 0; i < ids.size(); ++i)
-        st->bindText(int(i + 2), ids[i]);
-    std::vector<TaskReportRow> rows;
-    while (true) {
-        auto step = st->step();
-        if (!step)
-            return fail(step.error());
-        if (!*step)
-            return rows;
-        auto row = readReportRow(*st);
-        if (!row)
-            return fail(row.error());
-        rows.push_back(std::move(*row));
-    }
+        st.bindText(int(i + 2), ids[i]);
+    return st.collect(readReportRow);
 }
 
 } // namespace reelvane::repository

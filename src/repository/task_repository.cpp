@@ -15,12 +15,7 @@ using namespace task_sql;
 namespace {
 
 Result<model::Task> readOne(Statement& st) {
-    auto row = st.step();
-    if (!row)
-        return fail(row.error());
-    if (!*row)
-        return fail(Error::notFound());
-    return readRow(st, WithProvider | WithModel);
+    return st.one([](const Statement& row) { return readRow(row, WithProvider | WithModel); });
 }
 
 } // namespace
@@ -33,40 +28,30 @@ Status TaskRepository::Create(model::Task& task) {
 Result<model::Task> TaskRepository::GetByID(std::string_view id) {
     static const std::string sql = selectWithRelations() + " WHERE t.id = ? ORDER BY t.id LIMIT 1";
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, id);
-    return readOne(*st);
+    Statement st = TRY(conn.prepare(sql));
+    st.bindText(1, id);
+    return readOne(st);
 }
 
 Result<model::Task> TaskRepository::GetByIDAndAPIKey(std::string_view id, std::string_view apiKey) {
     static const std::string sql =
         selectWithRelations() + " WHERE t.id = ? AND t.api_key = ? ORDER BY t.id LIMIT 1";
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, id).bindText(2, apiKey);
-    return readOne(*st);
+    Statement st = TRY(conn.prepare(sql));
+    st.bindText(1, id).bindText(2, apiKey);
+    return readOne(st);
 }
 
 Status TaskRepository::Update(std::string_view id, const TaskColumns& columns) {
     auto conn = db_->connect();
-    auto st = prepareTaskUpdate(conn, id, TaskGuard{}, columns);
-    if (!st)
-        return fail(st.error());
-    return st->run();
+    return TRY(prepareTaskUpdate(conn, id, TaskGuard{}, columns)).run();
 }
 
 Result<bool> TaskRepository::UpdateGuarded(std::string_view id, const TaskGuard& guard,
                                            const TaskColumns& columns) {
     auto conn = db_->connect();
-    auto st = prepareTaskUpdate(conn, id, guard, columns);
-    if (!st)
-        return fail(st.error());
-    if (auto done = st->run(); !done)
-        return fail(done.error());
+    Statement st = TRY(prepareTaskUpdate(conn, id, guard, columns));
+    TRY(st.run());
     return conn.changes() > 0;
 }
 
@@ -87,24 +72,18 @@ Result<bool> TaskRepository::ResetForRetry(std::string_view id, std::string_view
     reset.insert_or_assign("sent_at", nowUtc());
     auto conn = db_->connect();
     bool changed = false;
-    auto done = conn.transaction([&]() -> Status {
-        auto st = prepareTaskUpdate(conn, id, guard, reset);
-        if (!st)
-            return fail(st.error());
-        if (auto ran = st->run(); !ran)
-            return ran;
+    TRY(conn.transaction([&]() -> Status {
+        Statement st = TRY(prepareTaskUpdate(conn, id, guard, reset));
+        TRY(st.run());
         changed = conn.changes() > 0;
         if (!changed)
             return {};
         for (auto& log : logs) {
             log.TaskID = std::string(id);
-            if (auto st = database::insertTaskLog(conn, log); !st)
-                return st;
+            TRY(database::insertTaskLog(conn, log));
         }
         return {};
-    });
-    if (!done)
-        return fail(done.error());
+    }));
     return changed;
 }
 
@@ -121,12 +100,8 @@ Result<std::vector<model::TaskLog>> TaskRepository::GetLogs(std::string_view tas
 
 Status TaskRepository::Delete(std::string_view id, std::string_view apiKey) {
     auto conn = db_->connect();
-    auto st = conn.prepare("DELETE FROM tasks WHERE id = ? AND api_key = ?");
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, id).bindText(2, apiKey);
-    if (auto done = st->run(); !done)
-        return done;
+    Statement st = TRY(conn.prepare("DELETE FROM tasks WHERE id = ? AND api_key = ?"));
+    TRY(st.bindText(1, id).bindText(2, apiKey).run());
     if (conn.changes() == 0)
         return fail(Error::notFound());
     return {};
@@ -134,12 +109,8 @@ Status TaskRepository::Delete(std::string_view id, std::string_view apiKey) {
 
 Result<int64_t> TaskRepository::DeleteByAPIKey(std::string_view apiKey) {
     auto conn = db_->connect();
-    auto st = conn.prepare("DELETE FROM tasks WHERE api_key = ?");
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, apiKey);
-    if (auto done = st->run(); !done)
-        return fail(done.error());
+    Statement st = TRY(conn.prepare("DELETE FROM tasks WHERE api_key = ?"));
+    TRY(st.bindText(1, apiKey).run());
     return conn.changes();
 }
 

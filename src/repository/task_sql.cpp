@@ -22,37 +22,16 @@ const std::string& selectWithRelations() {
 }
 
 Result<model::Task> readRow(const Statement& st, int relations) {
-    auto task = database::readTask(st, 0);
-    if (!task)
-        return task;
-    if ((relations & WithProvider) && !st.isNull(providerFirst)) {
-        auto p = database::readProvider(st, providerFirst);
-        if (!p)
-            return fail(p.error());
-        task->Provider = std::move(*p);
-    }
-    if ((relations & WithModel) && !st.isNull(modelFirst)) {
-        auto m = database::readModel(st, modelFirst);
-        if (!m)
-            return fail(m.error());
-        task->Model = std::move(*m);
-    }
+    model::Task task = TRY(database::readTask(st, 0));
+    if ((relations & WithProvider) && !st.isNull(providerFirst))
+        task.Provider = TRY(database::readProvider(st, providerFirst));
+    if ((relations & WithModel) && !st.isNull(modelFirst))
+        task.Model = TRY(database::readModel(st, modelFirst));
     return task;
 }
 
 Result<std::vector<model::Task>> readAll(Statement& st, int relations) {
-    std::vector<model::Task> out;
-    while (true) {
-        auto row = st.step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            return out;
-        auto task = readRow(st, relations);
-        if (!task)
-            return fail(task.error());
-        out.push_back(std::move(*task));
-    }
+    return st.collect([relations](const Statement& row) { return readRow(row, relations); });
 }
 
 namespace {
@@ -85,22 +64,20 @@ Result<Statement> prepareTaskUpdate(database::Connection& conn, std::string_view
     if (guard.submitAttempt)
         sql += " AND submit_attempt = ?";
 
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
+    Statement st = TRY(conn.prepare(sql));
     int i = 1;
     for (const auto& [name, value] : columns)
-        st->bind(i++, value);
-    st->bind(i++, nowUtc());
-    st->bindText(i++, id);
+        st.bind(i++, value);
+    st.bind(i++, nowUtc());
+    st.bindText(i++, id);
     for (const auto status : guard.statuses)
-        st->bindText(i++, status);
+        st.bindText(i++, status);
     if (guard.externalTaskId)
-        st->bindText(i++, *guard.externalTaskId);
+        st.bindText(i++, *guard.externalTaskId);
     if (guard.apiKey)
-        st->bindText(i++, *guard.apiKey);
+        st.bindText(i++, *guard.apiKey);
     if (guard.submitAttempt)
-        st->bindInt(i++, *guard.submitAttempt);
+        st.bindInt(i++, *guard.submitAttempt);
     return st;
 }
 

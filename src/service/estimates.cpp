@@ -23,12 +23,10 @@ std::optional<double> median(std::vector<double> values) {
 
 Result<std::vector<Estimate>> ComputeEstimates(repository::TaskRepository& repo,
                                                std::string_view apiKey) {
-    auto durations = repo.GetCompletionDurations(apiKey, kEstimateWindow);
-    if (!durations)
-        return fail(durations.error());
+    auto durations = TRY(repo.GetCompletionDurations(apiKey, kEstimateWindow));
     std::vector<Estimate> out;
-    out.reserve(durations->size());
-    for (auto& d : *durations) {
+    out.reserve(durations.size());
+    for (auto& d : durations) {
         Estimate e{std::move(d.Provider), std::move(d.Model), int(d.Seconds.size()), std::nullopt};
         if (e.Samples >= kMinEstimateSamples)
             e.MedianSeconds = median(std::move(d.Seconds));

@@ -22,17 +22,12 @@ Result<bool> writeOutcome(repository::TaskRepository& taskRepo, const std::strin
                           std::int64_t attempt, const repository::TaskColumns& columns,
                           const WriteRetry& retry) {
     bool applied = false;
-    auto st = retryWrite(
+    TRY(retryWrite(
         [&]() -> Status {
-            auto done = taskRepo.ApplySubmissionAnswer(taskId, attempt, columns);
-            if (!done)
-                return fail(done.error());
-            applied = *done;
+            applied = TRY(taskRepo.ApplySubmissionAnswer(taskId, attempt, columns));
             return {};
         },
-        retry);
-    if (!st)
-        return fail(st.error());
+        retry));
     return applied;
 }
 

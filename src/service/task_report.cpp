@@ -51,11 +51,9 @@ Result<std::string> TaskReportStream::nextByIds() {
         return std::string();
     const std::vector<std::string> part(ids.begin() + std::ptrdiff_t(first),
                                         ids.begin() + std::ptrdiff_t(end));
-    auto rows = repo_->ReportRows(apiKey_, part);
-    if (!rows)
-        return fail(rows.error());
+    auto rows = TRY(repo_->ReportRows(apiKey_, part));
     std::unordered_map<std::string_view, const repository::TaskReportRow*> found;
-    for (const auto& row : *rows)
+    for (const auto& row : rows)
         found.emplace(row.ID, &row);
     // The order asked for; an id named twice in one part is reported once.
     std::string out;
@@ -69,13 +67,11 @@ Result<std::string> TaskReportStream::nextByIds() {
 
 Result<std::string> TaskReportStream::nextPage() {
     const repository::TaskReportFilter filter{query_.Provider, query_.Status, query_.Search};
-    auto page = repo_->ReportPage(apiKey_, filter, after_, kPageRows);
-    if (!page)
-        return fail(page.error());
+    auto page = TRY(repo_->ReportPage(apiKey_, filter, after_, kPageRows));
     std::string out;
-    for (const auto& row : page->Rows)
+    for (const auto& row : page.Rows)
         out += report_csv::row(row);
-    after_ = std::move(page->Next);
+    after_ = std::move(page.Next);
     done_ = !after_;
     return out;
 }
@@ -86,12 +82,10 @@ Result<std::string> BuildTaskReport(std::shared_ptr<repository::TaskRepository> 
     TaskReportStream stream(std::move(repo), std::string(apiKey), query);
     std::string out;
     while (true) {
-        auto piece = stream.Next(token);
-        if (!piece)
-            return fail(piece.error());
-        if (piece->empty())
+        const std::string piece = TRY(stream.Next(token));
+        if (piece.empty())
             return out;
-        out += *piece;
+        out += piece;
     }
 }
 

@@ -172,13 +172,11 @@ BatchSubmitResult TaskService::SubmitBatch(std::stop_token token, std::string_vi
 
 Result<ListResult> TaskService::List(std::stop_token, std::string_view apiKey,
                                      const ListQuery& query) {
-    auto page = taskRepo_->List(apiKey, query.Provider, query.Status, query.Limit, query.Offset,
-                                query.Search);
-    if (!page)
-        return fail(page.error());
+    auto page = TRY(taskRepo_->List(apiKey, query.Provider, query.Status, query.Limit, query.Offset,
+                                    query.Search));
     // Positions are a help, not part of the list: a failed count leaves them out.
-    (void)taskRepo_->FillQueuePositions(page->Tasks);
-    return ListResult{std::move(page->Tasks), page->Total, query.Limit, query.Offset};
+    (void)taskRepo_->FillQueuePositions(page.Tasks);
+    return ListResult{std::move(page.Tasks), page.Total, query.Limit, query.Offset};
 }
 
 std::shared_ptr<TaskReportStream> TaskService::Report(std::string_view apiKey,
@@ -191,24 +189,20 @@ Result<std::vector<Estimate>> TaskService::Estimates(std::stop_token, std::strin
 }
 
 Status TaskService::TriggerPoll(std::stop_token, std::string_view apiKey, std::string_view taskId) {
-    auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
-    if (!task)
-        return fail(task.error());
-    if (!hasText(task->ExternalTaskID))
+    auto task = TRY(taskRepo_->GetByIDAndAPIKey(taskId, apiKey));
+    if (!hasText(task.ExternalTaskID))
         return fail("任务没有外部ID");
-    memQueue_->EnqueueNow(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{task->ID}));
+    memQueue_->EnqueueNow(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{task.ID}));
     return {};
 }
 
 Status TaskService::TriggerDownload(std::stop_token, std::string_view apiKey,
                                     std::string_view taskId) {
-    auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
-    if (!task)
-        return fail(task.error());
-    if (!hasText(task->VideoURL))
+    auto task = TRY(taskRepo_->GetByIDAndAPIKey(taskId, apiKey));
+    if (!hasText(task.VideoURL))
         return fail("任务没有视频URL");
     memQueue_->EnqueueNow(queue::TaskTypeDownload,
-                          queue::encodePayload(queue::DownloadPayload{task->ID}));
+                          queue::encodePayload(queue::DownloadPayload{task.ID}));
     return {};
 }
 

@@ -50,14 +50,12 @@ Result<Updater::Release> Updater::getLatestRelease(std::stop_token token) const 
     request.url = checkURL_;
     request.headers = {{"Accept", "application/json"},
                        {"User-Agent", std::string("reelvane-desktop/") + version::Version}};
-    auto response = client_.Send(token, request);
-    if (!response)
-        return std::unexpected(response.error());
-    if (response->status != 200)
-        return fail(fmt::format("HTTP 状态码: {}", response->status));
+    const httputil::Response response = TRY(client_.Send(token, request));
+    if (response.status != 200)
+        return fail(fmt::format("HTTP 状态码: {}", response.status));
 
     boost::system::error_code ec;
-    const json::value doc = json::parse(response->body, ec);
+    const json::value doc = json::parse(response.body, ec);
     if (ec)
         return fail(Error(ec.message()).wrap("解析响应失败"));
     if (!doc.is_object())

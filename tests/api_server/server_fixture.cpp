@@ -11,7 +11,7 @@
 namespace reelvane::apitest {
 
 LogFile::LogFile() {
-    log::init((dir_ / "reelvane.log").string());
+    EXPECT_TRUE(log::init((dir_ / "reelvane.log").string()));
 }
 LogFile::~LogFile() {
     log::close();

@@ -293,7 +293,7 @@ TEST_F(ServerTest, StopWaitsForRequestsInProgressWithinItsLimit) {
     EXPECT_NE(call("GET", "/healthz").error, ""); // no longer accepting
 }
 
-TEST_F(ServerTest, StartLogsAndReportsAPortInUse) {
+TEST_F(ServerTest, APortInUseIsReportedAndNotLoggedAsStarted) {
     startServer();
     LogFile log;
     auto router = api::SetupRouter({}, {dir_->str(), dir_->str(), dir_->str()});
@@ -303,10 +303,10 @@ TEST_F(ServerTest, StartLogsAndReportsAPortInUse) {
     const auto started = second.Start();
     ASSERT_FALSE(started);
     const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "level=INFO msg=\"HTTP 服务已启动\" port=" + std::to_string(port()));
-    EXPECT_TRUE(lines[1].starts_with("level=ERROR msg=\"HTTP 服务错误\" error=")) << lines[1];
-    EXPECT_NE(lines[1].find("in use"), std::string::npos) << lines[1];
+    // Nothing claims a start that did not happen.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("level=ERROR msg=\"HTTP 服务错误\" error=")) << lines[0];
+    EXPECT_NE(lines[0].find("in use"), std::string::npos) << lines[0];
     EXPECT_EQ(call("GET", "/healthz").status, 200); // the first server is untouched
 }
 

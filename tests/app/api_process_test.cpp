@@ -260,9 +260,7 @@ TEST_F(ApiProcess, APortInUseIsLoggedAndTheProgramRunsOn) {
     ASSERT_TRUE(waitFor([&] { return logText().find("HTTP 服务错误") != std::string::npos; }, 20s))
         << logText();
     const auto log = logText();
-    const auto started = log.find("msg=\"HTTP 服务已启动\" port=" + std::to_string(taken));
-    ASSERT_NE(started, std::string::npos) << log;
-    EXPECT_LT(started, log.find("HTTP 服务错误"));
+    EXPECT_EQ(log.find("HTTP 服务已启动"), std::string::npos) << log;
     EXPECT_FALSE(proc_->wait(500ms)) << "the program goes on without its API";
     EXPECT_EQ(stopProgram(), 0);
     ::close(holder);

@@ -25,7 +25,7 @@ class InitSQLiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         config::setExeDir(dir.str());
-        log::init((dir / "reelvane.log").string());
+        EXPECT_TRUE(log::init((dir / "reelvane.log").string()));
     }
     void TearDown() override { log::close(); }
 

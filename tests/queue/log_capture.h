@@ -3,6 +3,8 @@
 #include "support/logger.h"
 #include "testsupport/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -15,7 +17,7 @@ namespace reelvane::testutil {
 // Sends the process log to a file of its own for the lifetime of the object.
 class LogCapture {
 public:
-    LogCapture() { log::init((dir_ / "reelvane.log").string()); }
+    LogCapture() { EXPECT_TRUE(log::init((dir_ / "reelvane.log").string())); }
     ~LogCapture() { log::close(); }
 
     // Every line from " level=" on, without the time stamp.

@@ -47,7 +47,7 @@ TEST(Logger, AppendsToFileDropsDebugAndIsSafeAcrossThreads) {
     TempDir dir;
     const auto path = dir / "reelvane.log";
     testutil::writeFile(path, "earlier run\n");
-    log::init(path.string());
+    ASSERT_TRUE(log::init(path.string()));
     log::debug("不写");
     std::vector<std::jthread> threads;
     for (int t = 0; t < 4; ++t)
@@ -74,7 +74,7 @@ TEST(Logger, AppendsToFileDropsDebugAndIsSafeAcrossThreads) {
 }
 
 TEST(Logger, FallsBackToStandardOutputWhenFileCannotBeOpened) {
-    log::init("/nonexistent-folder/reelvane.log");
+    (void)log::init("/nonexistent-folder/reelvane.log"); // the fallback is what counts here
     ::testing::internal::CaptureStdout();
     log::info("程序目录", {{"path", "/x"}});
     const std::string out = ::testing::internal::GetCapturedStdout();

@@ -13,7 +13,7 @@ namespace reelvane::testutil {
 void ComponentsFixture::SetUp() {
     dir_ = std::make_unique<TempDir>();
     config::setExeDir(dir_->str());
-    log::init(config::LogPath());
+    EXPECT_TRUE(log::init(config::LogPath()));
     auto mock = mockgateway::MockGateway::start();
     ASSERT_TRUE(mock) << mock.error().text;
     mock_ = std::move(*mock);

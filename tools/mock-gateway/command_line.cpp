@@ -28,10 +28,8 @@ Result<Steps> steps(std::string_view text) {
 // One "SWITCH[=VALUE]" applied to `f`.
 Status applySwitch(Failures& f, std::string_view name, std::string_view value) {
     const auto setInt = [&](int& target) -> Status {
-        auto n = number<int>("--fail " + std::string(name), value);
-        if (!n)
-            return std::unexpected(n.error());
-        target = *n;
+        auto n = TRY(number<int>("--fail " + std::string(name), value));
+        target = n;
         return {};
     };
     if (name == "reject")
@@ -41,10 +39,8 @@ Status applySwitch(Failures& f, std::string_view name, std::string_view value) {
     if (name == "server-error-status")
         return setInt(f.serverErrorStatus);
     if (name == "invalid-json" || name == "wrong-types") {
-        auto s = steps(value);
-        if (!s)
-            return std::unexpected(s.error());
-        (name == "invalid-json" ? f.invalidJson : f.wrongTypes) = *s;
+        auto s = TRY(steps(value));
+        (name == "invalid-json" ? f.invalidJson : f.wrongTypes) = s;
         return {};
     }
     if (name == "job-fails") {
@@ -56,17 +52,13 @@ Status applySwitch(Failures& f, std::string_view name, std::string_view value) {
         return {};
     }
     if (name == "stall-after-bytes") {
-        auto n = number<std::uint64_t>("--fail stall-after-bytes", value);
-        if (!n)
-            return std::unexpected(n.error());
-        f.stallAfterBytes = *n;
+        auto n = TRY(number<std::uint64_t>("--fail stall-after-bytes", value));
+        f.stallAfterBytes = n;
         return {};
     }
     if (name == "drop-once-after-bytes") {
-        auto n = number<std::uint64_t>("--fail drop-once-after-bytes", value);
-        if (!n)
-            return std::unexpected(n.error());
-        f.dropOnceAfterBytes = *n;
+        auto n = TRY(number<std::uint64_t>("--fail drop-once-after-bytes", value));
+        f.dropOnceAfterBytes = n;
         return {};
     }
     if (name == "expire-once") {
@@ -75,8 +67,7 @@ Status applySwitch(Failures& f, std::string_view name, std::string_view value) {
     }
     if (name == "delay-ms" || name == "submit-delay-ms") {
         int ms = 0;
-        if (auto s = setInt(ms); !s)
-            return s;
+        TRY(setInt(ms));
         (name == "delay-ms" ? f.delay : f.submitDelay) = std::chrono::milliseconds(ms);
         return {};
     }
@@ -117,7 +108,6 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
         if (i + 1 >= args.size())
             return fail(fmt::format("{}: missing value (see --help)", flag));
         const std::string_view value = args[++i];
-        Status status;
         if (flag == "--m-key") {
             cl.options.mKey = std::string(value);
         } else if (flag == "--z-key") {
@@ -125,27 +115,17 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
         } else if (flag == "--failure-message") {
             cl.options.failureMessage = std::string(value);
         } else if (flag == "--finish-after-polls") {
-            auto n = number<int>(flag, value);
-            if (!n)
-                return std::unexpected(n.error());
-            cl.options.finishAfterPolls = *n;
+            cl.options.finishAfterPolls = TRY(number<int>(flag, value));
         } else if (flag == "--finish-after-seconds") {
-            auto n = number<double>(flag, value);
-            if (!n)
-                return std::unexpected(n.error());
-            cl.options.finishAfter = std::chrono::milliseconds(std::int64_t(*n * 1000));
+            const double n = TRY(number<double>(flag, value));
+            cl.options.finishAfter = std::chrono::milliseconds(std::int64_t(n * 1000));
         } else if (flag == "--large-video-bytes") {
-            auto n = number<std::uint64_t>(flag, value);
-            if (!n)
-                return std::unexpected(n.error());
-            cl.options.largeVideoBytes = *n;
+            cl.options.largeVideoBytes = TRY(number<std::uint64_t>(flag, value));
         } else if (flag == "--fail") {
-            status = addFailure(cl, value);
+            TRY(addFailure(cl, value));
         } else {
             return fail(fmt::format("unknown option \"{}\" (see --help)", flag));
         }
-        if (!status)
-            return std::unexpected(status.error());
     }
     return cl;
 }

@@ -55,8 +55,7 @@ Result<service::CreateTaskRequest> decodeRequest(const json::value& v, std::stri
     service::CreateTaskRequest req;
     if (v.is_null())
         return req;
-    if (auto st = decodeInto(v, where, req); !st)
-        return fail(st.error());
+    TRY(decodeInto(v, where, req));
     return req;
 }
 
@@ -66,34 +65,29 @@ constexpr std::size_t kMaxValuesPerQueuedTask = 40;
 
 // A JSON list of at most `maxItems` requests, each checked by its rules; `tooMany` is the refusal
 // of a longer one.
-Result<std::vector<service::CreateTaskRequest>>
-bindRequestList(std::string_view body, std::size_t maxItems, std::string_view tooMany,
-                std::size_t maxValues) {
+Result<std::vector<service::CreateTaskRequest>> bindRequestList(std::string_view body,
+                                                                std::size_t maxItems,
+                                                                std::string_view tooMany,
+                                                                std::size_t maxValues) {
     // Counted before any element is built, so an oversized batch costs no memory.
-    auto doc = parseJsonBody(
+    const json::value doc = TRY(parseJsonBody(
         body,
         [&](const JsonShape& shape) -> Status {
             if (shape.topItems > maxItems)
                 return fail(std::string(tooMany));
             return {};
         },
-        maxValues);
-    if (!doc)
-        return fail(doc.error());
+        maxValues));
     std::vector<service::CreateTaskRequest> reqs;
-    if (doc->is_null())
+    if (doc.is_null())
         return reqs;
-    if (!doc->is_array())
-        return fail(wrongType(fmt::format("[]{}", kRecord), "array", *doc));
+    if (!doc.is_array())
+        return fail(wrongType(fmt::format("[]{}", kRecord), "array", doc));
 
-    const auto& items = doc->get_array();
+    const auto& items = doc.get_array();
     reqs.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        auto req = decodeRequest(items[i], fmt::format("{}[{}]", kRecord, i));
-        if (!req)
-            return fail(req.error());
-        reqs.push_back(std::move(*req));
-    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+        reqs.push_back(TRY(decodeRequest(items[i], fmt::format("{}[{}]", kRecord, i))));
 
     std::vector<std::string> failures;
     std::size_t failing = 0;
@@ -128,10 +122,8 @@ std::vector<std::string> validateCreateTask(const service::CreateTaskRequest& re
 }
 
 Result<service::CreateTaskRequest> bindCreateTask(std::string_view body) {
-    auto doc = parseJsonBody(body);
-    if (!doc)
-        return fail(doc.error());
-    auto req = decodeRequest(*doc, kRecord);
+    const json::value doc = TRY(parseJsonBody(body));
+    auto req = decodeRequest(doc, kRecord);
     if (!req)
         return req;
     if (auto lines = validateCreateTask(*req); !lines.empty())
@@ -145,20 +137,17 @@ Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_
 }
 
 Result<std::vector<service::CreateTaskRequest>> bindQueueBatch(std::string_view body) {
-    auto reqs = bindRequestList(body, kMaxQueueSize,
-                                fmt::format("队列任务最多 {} 个", kMaxQueueSize),
-                                kMaxQueueSize * kMaxValuesPerQueuedTask);
+    auto reqs =
+        bindRequestList(body, kMaxQueueSize, fmt::format("队列任务最多 {} 个", kMaxQueueSize),
+                        kMaxQueueSize * kMaxValuesPerQueuedTask);
     if (reqs && reqs->empty())
         return fail("任务列表不能为空");
     return reqs;
 }
 
 Status bindCreateTaskPatch(std::string_view body, service::CreateTaskRequest& req) {
-    auto doc = parseJsonBody(body);
-    if (!doc)
-        return fail(doc.error());
-    if (auto st = decodeInto(*doc, kRecord, req); !st)
-        return st;
+    const json::value doc = TRY(parseJsonBody(body));
+    TRY(decodeInto(doc, kRecord, req));
     if (auto lines = validateCreateTask(req); !lines.empty())
         return fail(joinLines(lines));
     return {};

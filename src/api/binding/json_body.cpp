@@ -98,13 +98,10 @@ Result<json::value> parseJsonBody(std::string_view body,
     if (skipBlanks(body, 0) == body.size())
         return fail("EOF");
 
-    auto shape = scan(body);
-    if (!shape)
-        return fail(shape.error());
+    const JsonShape shape = TRY(scan(body));
     if (check)
-        if (auto st = check(*shape); !st)
-            return fail(st.error());
-    if (shape->values > maxValues)
+        TRY(check(shape));
+    if (shape.values > maxValues)
         return fail(fmt::format("JSON 内容过多: 最多 {} 个值", maxValues));
 
     // One arena for the whole document: no per-value allocation, and all of it goes at once.

@@ -75,10 +75,7 @@ Result<std::vector<T>> readList(const json::value& v, std::string_view where, Re
             out.emplace_back();
             continue;
         }
-        auto r = readItem(item, fmt::format("{}[{}]", where, i));
-        if (!r)
-            return fail(r.error());
-        out.push_back(std::move(*r));
+        out.push_back(TRY(readItem(item, fmt::format("{}[{}]", where, i))));
     }
     return out;
 }

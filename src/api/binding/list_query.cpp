@@ -57,10 +57,8 @@ Result<service::ListQuery> bindListQuery(const Request& req) {
     q.Search = trimSpaces(req.queryParam("q").value_or(""));
     if (utf8::length(q.Search) > kMaxSearchLength)
         return fail(fmt::format("搜索关键词过长，最多 {} 个字符", kMaxSearchLength));
-    if (auto st = readNumber(req, "limit", q.Limit); !st)
-        return fail(st.error());
-    if (auto st = readNumber(req, "offset", q.Offset); !st)
-        return fail(st.error());
+    TRY(readNumber(req, "limit", q.Limit));
+    TRY(readNumber(req, "offset", q.Offset));
     return q;
 }
 

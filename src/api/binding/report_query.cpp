@@ -29,8 +29,7 @@ Result<std::vector<std::string>> idsFromQuery(std::string_view text) {
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view id = text.substr(0, comma);
-        if (auto st = checkId(id); !st)
-            return fail(st.error());
+        TRY(checkId(id));
         if (ids.size() == kMaxReportIds)
             return fail(tooMany());
         ids.emplace_back(id);
@@ -41,14 +40,12 @@ Result<std::vector<std::string>> idsFromQuery(std::string_view text) {
 }
 
 Result<std::vector<std::string>> idsFromBody(std::string_view body) {
-    auto doc = parseJsonBody(body, [](const JsonShape& shape) -> Status {
+    const boost::json::value doc = TRY(parseJsonBody(body, [](const JsonShape& shape) -> Status {
         if (shape.values > kMaxReportIds + 2)
             return fail(tooMany());
         return {};
-    });
-    if (!doc)
-        return fail(doc.error());
-    const auto* object = doc->if_object();
+    }));
+    const auto* object = doc.if_object();
     const auto* list = object ? object->if_contains("ids") : nullptr;
     if (!list || !list->is_array())
         return fail(R"(请求体应为 {"ids":["任务 ID", ...]})");
@@ -57,8 +54,7 @@ Result<std::vector<std::string>> idsFromBody(std::string_view body) {
         if (!value.is_string())
             return fail("任务 ID 无效");
         const std::string_view id = value.get_string();
-        if (auto st = checkId(id); !st)
-            return fail(st.error());
+        TRY(checkId(id));
         ids.emplace_back(id);
     }
     return ids;
@@ -67,21 +63,13 @@ Result<std::vector<std::string>> idsFromBody(std::string_view body) {
 } // namespace
 
 Result<service::ReportQuery> bindReportQuery(const Request& req) {
-    auto list = bindListQuery(req);
-    if (!list)
-        return fail(list.error());
-    service::ReportQuery query{std::move(list->Provider), std::move(list->Status),
-                               std::move(list->Search), std::nullopt};
+    auto list = TRY(bindListQuery(req));
+    service::ReportQuery query{std::move(list.Provider), std::move(list.Status),
+                               std::move(list.Search), std::nullopt};
     if (req.method == "POST") {
-        auto ids = idsFromBody(req.body);
-        if (!ids)
-            return fail(ids.error());
-        query.IDs = std::move(*ids);
+        query.IDs = TRY(idsFromBody(req.body));
     } else if (auto ids = req.queryParam("ids")) {
-        auto parsed = idsFromQuery(*ids);
-        if (!parsed)
-            return fail(parsed.error());
-        query.IDs = std::move(*parsed);
+        query.IDs = TRY(idsFromQuery(*ids));
     }
     return query;
 }

@@ -136,7 +136,8 @@ void readWebhooks(ObjectReader& r, std::optional<std::vector<config::WebhookTarg
 
 } // namespace
 
-Result<config::WebhookTarget> bindWebhookTarget(const json::value& value, const std::string& where) {
+Result<config::WebhookTarget> bindWebhookTarget(const json::value& value,
+                                                const std::string& where) {
     if (!value.is_object())
         return fail(wrongType(where, "object", value));
     ObjectReader r(value.get_object(), where);
@@ -148,22 +149,19 @@ Result<config::WebhookTarget> bindWebhookTarget(const json::value& value, const 
     r.text("secret", t.Secret);
     if (t.Format.empty())
         t.Format = "json";
-    if (auto st = r.status(); !st)
-        return fail(st.error());
+    TRY(r.status());
     return t;
 }
 
 Result<SettingsUpdate> bindSettingsUpdate(std::string_view body) {
-    auto doc = parseJsonBody(body);
-    if (!doc)
-        return fail(doc.error());
+    const json::value doc = TRY(parseJsonBody(body));
     SettingsUpdate u;
-    if (doc->is_null())
+    if (doc.is_null())
         return u;
-    if (!doc->is_object())
-        return fail(wrongType(kRecord, "object", *doc));
+    if (!doc.is_object())
+        return fail(wrongType(kRecord, "object", doc));
 
-    ObjectReader r(doc->get_object(), std::string(kRecord));
+    ObjectReader r(doc.get_object(), std::string(kRecord));
     r.text("mKey", u.MKey);
     r.text("zKey", u.ZKey);
     r.text("llmBaseUrl", u.LLMBaseURL);
@@ -187,8 +185,7 @@ Result<SettingsUpdate> bindSettingsUpdate(std::string_view body) {
         u.Notifications = on;
     }
     readWebhooks(r, u.Webhooks);
-    if (auto st = r.status(); !st)
-        return fail(st.error());
+    TRY(r.status());
     return u;
 }
 

@@ -255,8 +255,7 @@ Result<std::string> ImageHandler::uploadFileToExternal(std::stop_token token,
             std::error_code ec;
             const auto size = std::filesystem::file_size(path, ec);
             body.reserve(body.size() + (ec ? 0 : std::size_t(size)) + tail.size());
-            if (auto st = appendFile(path, body); !st)
-                return std::unexpected(st.error());
+            TRY(appendFile(path, body));
             body += tail;
             form->body = std::move(body);
             return form;
@@ -274,30 +273,26 @@ Result<std::string> ImageHandler::sendToHost(std::stop_token token, const FormBu
     const auto slot = hostSlots_->acquire(token, httputil::originOf(settings->ImageHosting->URL));
     if (!slot)
         return std::unexpected(Error("请求已取消", Error::Kind::Cancelled));
-    auto form = build();
-    if (!form)
-        return std::unexpected(form.error());
+    auto form = TRY(build());
     httputil::Request request;
     request.method = "POST";
     request.url = settings->ImageHosting->URL;
-    request.headers["Content-Type"] = form->contentType;
-    request.body = std::move(form->body);
+    request.headers["Content-Type"] = form.contentType;
+    request.body = std::move(form.body);
 
-    auto answer = client_.Send(token, request);
-    if (!answer)
-        return std::unexpected(answer.error());
-    if (answer->status != 200) {
+    const httputil::Response answer = TRY(client_.Send(token, request));
+    if (answer.status != 200) {
         log::info(fmt::format("图床上传失败 - 状态码: {}, 响应: {}, 文件名: {}, Content-Type: {}",
-                              answer->status, answer->body, fileName, contentType));
-        return fail(fmt::format("图床返回状态码: {}, 响应: {}", answer->status, answer->body));
+                              answer.status, answer.body, fileName, contentType));
+        return fail(fmt::format("图床返回状态码: {}, 响应: {}", answer.status, answer.body));
     }
-    auto url = decodeHostAnswer(answer->body);
+    auto url = decodeHostAnswer(answer.body);
     if (!url) {
-        log::info(fmt::format("解析图床响应失败: {}, 响应: {}", url.error().text, answer->body));
+        log::info(fmt::format("解析图床响应失败: {}, 响应: {}", url.error().text, answer.body));
         return fail(fmt::format("解析图床响应失败: {}", url.error().text));
     }
     if (url->empty())
-        return fail(fmt::format("图床响应中没有 URL: {}", answer->body));
+        return fail(fmt::format("图床响应中没有 URL: {}", answer.body));
     return std::move(*url);
 }
 

@@ -43,20 +43,18 @@ void keepStoredSecret(config::WebhookTarget& t, const std::vector<config::Webhoo
 
 Result<std::vector<config::WebhookTarget>>
 resolveWebhooks(std::vector<config::WebhookTarget> given,
-                const std::vector<config::WebhookTarget>& stored, const WebhookAddressCheck& check) {
+                const std::vector<config::WebhookTarget>& stored,
+                const WebhookAddressCheck& check) {
     if (given.size() > config::kMaxWebhooks)
-        return fail(fmt::format("Webhook 最多 {} 个，收到 {} 个", config::kMaxWebhooks, given.size()));
+        return fail(
+            fmt::format("Webhook 最多 {} 个，收到 {} 个", config::kMaxWebhooks, given.size()));
     for (std::size_t i = 0; i < given.size(); ++i) {
         auto& t = given[i];
         if (auto st = checkTarget(t, check); !st)
             return fail(st.error().wrap(fmt::format("Webhook 第 {} 个", i + 1)));
         keepStoredSecret(t, stored);
-        if (t.ID.empty()) {
-            auto id = newUuidV4();
-            if (!id)
-                return fail(id.error());
-            t.ID = std::move(*id);
-        }
+        if (t.ID.empty())
+            t.ID = TRY(newUuidV4());
     }
     return given;
 }
@@ -87,9 +85,8 @@ Response WebhookHandler::Test(Request& req) {
     auto target = binding::bindWebhookTarget(*doc, "WebhookTarget");
     if (!target)
         return Response::error(400, target.error().text);
-    if (auto st = checkTarget(*target, [&](std::string_view url) {
-            return dispatcher_->checkTargetAddress(url);
-        });
+    if (auto st = checkTarget(
+            *target, [&](std::string_view url) { return dispatcher_->checkTargetAddress(url); });
         !st)
         return Response::error(400, st.error().text);
     keepStoredSecret(*target, settings_->snapshot()->Webhooks);
@@ -103,9 +100,9 @@ Response WebhookHandler::Test(Request& req) {
 Response WebhookHandler::Results(Request&) {
     json::array results;
     for (const auto& [id, r] : dispatcher_->lastResults()) {
-        json::object o{{"id", id},        {"event", r.event},     {"success", r.success},
-                       {"status", r.status}, {"attempt", r.attempt},
-                       {"at", toRfc3339(Timestamp{r.at})}};
+        json::object o{
+            {"id", id},           {"event", r.event},     {"success", r.success},
+            {"status", r.status}, {"attempt", r.attempt}, {"at", toRfc3339(Timestamp{r.at})}};
         if (!r.error.empty())
             o.emplace("error", r.error);
         results.emplace_back(std::move(o));

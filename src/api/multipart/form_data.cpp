@@ -121,8 +121,7 @@ Result<std::size_t> readHeaders(std::string_view body, std::size_t pos, std::siz
         pos = eol + 2;
         if (line.empty())
             return pos;
-        if (auto st = checkHeaderLine(line); !st)
-            return std::unexpected(st.error());
+        TRY(checkHeaderLine(line));
         const auto colon = line.find(':');
         part.headers.emplace_back(std::string(line.substr(0, colon)),
                                   std::string(trimSpace(line.substr(colon + 1))));
@@ -202,15 +201,12 @@ Result<std::vector<Part>> parseFormData(std::string_view body, std::string_view 
         if (parts.size() >= limits.maxParts)
             return fail("multipart: too many parts");
         Part part;
-        auto dataStart = readHeaders(body, tail.end, limits.maxHeaderBytes, part);
-        if (!dataStart)
-            return std::unexpected(dataStart.error());
-        if (auto st = interpretHeaders(part); !st)
-            return std::unexpected(st.error());
-        auto next = findDelimiter(body, crlfDash, *dataStart);
+        auto dataStart = TRY(readHeaders(body, tail.end, limits.maxHeaderBytes, part));
+        TRY(interpretHeaders(part));
+        auto next = findDelimiter(body, crlfDash, dataStart);
         if (!next)
             return fail("multipart: missing closing boundary");
-        part.data = body.substr(*dataStart, next->at - *dataStart);
+        part.data = body.substr(dataStart, next->at - dataStart);
         parts.push_back(std::move(part));
         tail = next->tail;
     }
@@ -221,10 +217,8 @@ Result<std::vector<Part>> parseRequest(std::string_view contentType, std::string
                                        const Limits& limits) {
     if (body.size() > limits.maxBodyBytes)
         return fail("multipart: body too large");
-    auto boundary = boundaryFromContentType(contentType);
-    if (!boundary)
-        return std::unexpected(boundary.error());
-    return parseFormData(body, *boundary, limits);
+    auto boundary = TRY(boundaryFromContentType(contentType));
+    return parseFormData(body, boundary, limits);
 }
 
 const Part* findFile(const std::vector<Part>& parts, std::string_view name) {

@@ -354,8 +354,7 @@ private:
         try {
             pending->step = core_->router->begin(req);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "请求处理失败: %s %s: %s\n", req.method.c_str(), req.path.c_str(),
-                         e.what());
+            reportFailure(req, e.what());
             Response failed;
             failed.status = 500;
             respond(std::move(failed));

@@ -182,12 +182,10 @@ Result<uid_t> askProc(const AddressPair& pair) {
 } // namespace
 
 Result<uid_t> peerOwner(int fd) {
-    auto pair = addressesOf(fd);
-    if (!pair)
-        return std::unexpected(pair.error());
-    if (auto uid = askNetlink(*pair))
+    const auto pair = TRY(addressesOf(fd));
+    if (auto uid = askNetlink(pair))
         return uid;
-    else if (auto fromProc = askProc(*pair))
+    else if (auto fromProc = askProc(pair))
         return fromProc;
     else
         return fail(uid.error().text + "; " + fromProc.error().text);

@@ -32,13 +32,11 @@ Candidate readCandidate(json::Fields& fields) {
 } // namespace
 
 Result<GeminiResponse> decodeResponse(std::string_view body) {
-    auto parsed = json::parse(body);
-    if (!parsed)
-        return fail(parsed.error());
+    const auto parsed = TRY(json::parse(body));
 
     std::string decodeError;
-    json::Fields answer(*parsed, &decodeError);
-    if (parsed->is_null())
+    json::Fields answer(parsed, &decodeError);
+    if (parsed.is_null())
         decodeError = "expected object, found null";
 
     GeminiResponse response;

@@ -85,11 +85,11 @@ Result<SubmitResult> storeImage(const GeminiResponse& response, const std::strin
 
 GeminiImgProvider::GeminiImgProvider(std::shared_ptr<config::ConfigStore> cfg,
                                      ClientOverrides overrides)
-    : cfg_(std::move(cfg)),
-      client_(makeGatewayClient({httputil::WithTimeout(std::chrono::seconds(180)),
-                                 httputil::WithMaxRetries(2),
-                                 httputil::WithRetryDelay(std::chrono::seconds(3))},
-                                overrides)) {}
+    : GatewayProvider(std::move(cfg),
+                      {httputil::WithTimeout(std::chrono::seconds(180)),
+                       httputil::WithMaxRetries(2),
+                       httputil::WithRetryDelay(std::chrono::seconds(3))},
+                      overrides) {}
 
 Result<SubmitResult> GeminiImgProvider::Submit(std::stop_token token,
                                                const SubmitParams& params) const {

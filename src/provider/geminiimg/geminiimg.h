@@ -1,9 +1,6 @@
 #pragma once
 
-#include "config/config_store.h"
-#include "httputil/client.h"
-#include "provider/gateway_client.h"
-#include "provider/provider.h"
+#include "provider/gateway_provider.h"
 
 #include <memory>
 
@@ -11,7 +8,7 @@
 // in the answer and is stored in image_dir at once, so a submission is already complete.
 namespace reelvane::provider::geminiimg {
 
-class GeminiImgProvider final : public Provider {
+class GeminiImgProvider final : public GatewayProvider {
 public:
     // The gateway client takes 180 s per exchange, 2 retries, 3 s between; `overrides` follow.
     explicit GeminiImgProvider(std::shared_ptr<config::ConfigStore> cfg,
@@ -26,12 +23,6 @@ public:
     ProviderType Type() const override { return TypeImage; }
     ValidationResult ValidateParams(const SubmitParams& params) const override;
     std::string GatewayURL() const override { return cfg_->snapshot()->ZBaseURL; }
-
-    const httputil::ClientSettings& clientSettings() const { return client_.settings(); }
-
-private:
-    std::shared_ptr<config::ConfigStore> cfg_;
-    httputil::Client client_;
 };
 
 std::shared_ptr<GeminiImgProvider> NewGeminiImgProvider(std::shared_ptr<config::ConfigStore> cfg,

@@ -33,11 +33,9 @@ std::string_view extensionFor(std::string_view mimeType) {
 }
 
 Result<std::string> newImageFileName(std::string_view extension) {
-    auto uuid = newUuidV4();
-    if (!uuid)
-        return fail(uuid.error());
+    auto uuid = TRY(newUuidV4());
     const auto millis = unixMillis(std::chrono::system_clock::now());
-    return fmt::format("{}_{}{}", uuid->substr(0, 8), millis, extension);
+    return fmt::format("{}_{}{}", uuid.substr(0, 8), millis, extension);
 }
 
 Status writeImageFile(const std::string& path, std::string_view bytes) {

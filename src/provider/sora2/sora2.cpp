@@ -24,13 +24,6 @@ int correctedDuration(const config::Config& cfg, int duration) {
 
 } // namespace
 
-Sora2Provider::Sora2Provider(std::shared_ptr<config::ConfigStore> cfg, ClientOverrides overrides)
-    : cfg_(std::move(cfg)),
-      client_(makeGatewayClient({httputil::WithTimeout(std::chrono::seconds(60)),
-                                 httputil::WithMaxRetries(3),
-                                 httputil::WithRetryDelay(std::chrono::seconds(2))},
-                                overrides)) {}
-
 int Sora2Provider::correctDuration(std::string_view, int duration) const {
     return correctedDuration(*cfg_->snapshot(), duration);
 }

@@ -78,13 +78,6 @@ PollResult pendingWith(std::string error) {
 
 } // namespace
 
-Sora2ZProvider::Sora2ZProvider(std::shared_ptr<config::ConfigStore> cfg, ClientOverrides overrides)
-    : cfg_(std::move(cfg)),
-      client_(makeGatewayClient({httputil::WithTimeout(std::chrono::seconds(60)),
-                                 httputil::WithMaxRetries(3),
-                                 httputil::WithRetryDelay(std::chrono::seconds(2))},
-                                overrides)) {}
-
 int Sora2ZProvider::correctDuration(std::string_view, int duration) const {
     return clampedDuration(*cfg_->snapshot(), duration);
 }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "config/config_store.h"
-#include "httputil/client.h"
 #include "httputil/multipart.h"
-#include "provider/gateway_client.h"
-#include "provider/provider.h"
+#include "provider/gateway_provider.h"
 
 #include <memory>
 #include <vector>
@@ -13,29 +10,22 @@
 // reports on them at "/v1/videos/<id>" as flat job records.
 namespace reelvane::provider::sora2z {
 
-class Sora2ZProvider final : public Provider {
+class Sora2ZProvider final : public VideoProvider {
 public:
-    // The gateway client takes 60 s per exchange, 3 retries, 2 s between; `overrides` follow.
     explicit Sora2ZProvider(std::shared_ptr<config::ConfigStore> cfg,
-                            ClientOverrides overrides = {});
+                            ClientOverrides overrides = {})
+        : VideoProvider(std::move(cfg), overrides) {}
 
     std::string DisplayName() const override { return "Sora 2.0 (Z渠道)"; }
     std::string Name() const override { return "sora2z"; }
     Result<PollResult> Poll(std::stop_token token,
                             const std::string& externalTaskId) const override;
     Result<SubmitResult> Submit(std::stop_token token, const SubmitParams& params) const override;
-    ProviderType Type() const override { return TypeVideo; }
     ValidationResult ValidateParams(const SubmitParams& params) const override;
     std::string GatewayURL() const override { return cfg_->snapshot()->ZBaseURL; }
 
-    const httputil::ClientSettings& clientSettings() const { return client_.settings(); }
-
     // Clamped into the catalogue entry's range; unchanged without an entry or a range.
     int correctDuration(std::string_view model, int duration) const;
-
-private:
-    std::shared_ptr<config::ConfigStore> cfg_;
-    httputil::Client client_;
 };
 
 std::shared_ptr<Sora2ZProvider> NewSora2ZProvider(std::shared_ptr<config::ConfigStore> cfg,

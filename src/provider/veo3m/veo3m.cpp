@@ -13,13 +13,6 @@ constexpr std::string_view kName = "veo3m";
 
 } // namespace
 
-Veo3MProvider::Veo3MProvider(std::shared_ptr<config::ConfigStore> cfg, ClientOverrides overrides)
-    : cfg_(std::move(cfg)),
-      client_(makeGatewayClient({httputil::WithTimeout(std::chrono::seconds(60)),
-                                 httputil::WithMaxRetries(3),
-                                 httputil::WithRetryDelay(std::chrono::seconds(2))},
-                                overrides)) {}
-
 int sentDuration(const config::Config& cfg) {
     const auto entry = cfg.GetProviderConfig(kName);
     return entry && entry->FixedDuration ? *entry->FixedDuration : 8;

@@ -13,6 +13,7 @@
 #include "queue/payload.h"
 #include "repository/task_repository.h"
 #include "support/logger.h"
+#include "support/scope_guard.h"
 
 #include <fmt/format.h>
 
@@ -50,6 +51,14 @@ std::string pauseText(std::chrono::milliseconds delay) {
     return fmt::format("{} 毫秒", delay.count());
 }
 
+// Nothing a download does next depends on its bookkeeping write, so a failed one is logged and
+// the job carries on.
+void updateTask(repository::TaskRepository& repo, const std::string& id,
+                const repository::TaskColumns& columns) {
+    if (auto st = repo.Update(id, columns); !st)
+        log::error("更新任务失败", {{"taskId", id}, {"error", st.error()}});
+}
+
 bool linkExpired(long status) {
     return status == 403 || status == 404;
 }
@@ -75,10 +84,8 @@ DownloadHandler::DownloadHandler(std::shared_ptr<repository::TaskRepository> tas
                httputil::WithStallTimeout(options_.stallTimeout)}) {}
 
 Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payloadBytes) {
-    auto payload = decodeDownloadPayload(payloadBytes);
-    if (!payload)
-        return fail(payload.error());
-    const std::string& id = payload->TaskID;
+    auto payload = TRY(decodeDownloadPayload(payloadBytes));
+    const std::string& id = payload.TaskID;
     std::call_once(cleaned_, [this] { cleanStalePartials(); });
 
     auto task = taskRepo_->GetByID(id);
@@ -89,7 +96,7 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
     }
     if (!task->VideoURL || task->VideoURL->empty()) {
         log::warn("没有视频 URL", {{"taskId", id}});
-        (void)taskRepo_->Update(id, {{"download_status", model::DownloadStatus::Skipped}});
+        updateTask(*taskRepo_, id, {{"download_status", model::DownloadStatus::Skipped}});
         forgetAttempts(id);
         return {};
     }
@@ -108,13 +115,9 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
         log::debug("下载进行中", {{"taskId", id}});
         return {};
     }
-    struct Release {
-        DownloadHandler* self;
-        const std::string& id;
-        ~Release() { self->release(id); }
-    } releaseOnExit{this, id};
+    const ScopeGuard releaseOnExit([&] { release(id); });
 
-    (void)taskRepo_->Update(id, {{"download_status", model::DownloadStatus::Downloading}});
+    updateTask(*taskRepo_, id, {{"download_status", model::DownloadStatus::Downloading}});
 
     const auto cfg = cfg_->snapshot();
     makeFolder(cfg->VideoDir);
@@ -130,7 +133,7 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
         break;
     case Outcome::Stopped:
         log::warn("下载已中断", {{"taskId", id}});
-        (void)taskRepo_->Update(id, {{"download_status", model::DownloadStatus::Pending}});
+        updateTask(*taskRepo_, id, {{"download_status", model::DownloadStatus::Pending}});
         return {};
     case Outcome::Failed:
     case Outcome::Retrying:
@@ -156,12 +159,11 @@ Status DownloadHandler::ProcessTask(std::stop_token token, std::string_view payl
                                     {"error_message", nullptr}};
     if (thumbPath)
         columns.emplace("local_thumb_path", thumbPath->string());
-    if (auto st = taskRepo_->Update(id, columns); !st)
-        log::error("更新任务失败", {{"taskId", id}, {"error", st.error()}});
+    updateTask(*taskRepo_, id, columns);
 
     log::info("下载完成", {{"taskId", id}, {"videoPath", videoPath.string()}});
     if (auto fresh = taskRepo_->GetByID(id))
-        publishTaskUpdate(*fresh);
+        publishTaskUpdate(eventBus_.get(), *fresh);
     cleanStalePartials();
     return {};
 }
@@ -175,15 +177,7 @@ DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, m
     std::string url = *task.VideoURL;
     Attempts attempts = attemptsOf(id);
     // Whatever ends this job but a scheduled retry ends the download's count too.
-    struct Forget {
-        DownloadHandler* self;
-        const std::string& id;
-        bool keep = false;
-        ~Forget() {
-            if (!keep)
-                self->forgetAttempts(id);
-        }
-    } forget{this, id};
+    ScopeGuard forget([&] { forgetAttempts(id); });
 
     while (true) {
         auto fetched = httputil::fetchPartial(client_, token, url, partial, limit);
@@ -214,13 +208,13 @@ DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, m
             const auto delay = options_.retryDelays[attempts.retries++];
             log::warn("下载中断，稍后重试",
                       {{"taskId", id}, {"error", failure.error}, {"count", int(attempts.retries)}});
-            (void)taskRepo_->Update(
-                id, {{"error_message",
-                      fmt::format("下载中断: {} ({} 后第 {} 次重试)", failure.error.text,
-                                  pauseText(delay), attempts.retries)}});
+            updateTask(*taskRepo_, id,
+                       {{"error_message",
+                         fmt::format("下载中断: {} ({} 后第 {} 次重试)", failure.error.text,
+                                     pauseText(delay), attempts.retries)}});
             keepAttempts(id, attempts);
             if (scheduleRetry(id, delay)) {
-                forget.keep = true;
+                forget.dismiss();
                 return Outcome::Retrying;
             }
             // Without a queue to come back through, the pause is taken here.
@@ -233,9 +227,9 @@ DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, m
         if (!failure.transient)
             httputil::removePartial(partial);
         log::error("下载视频失败", {{"taskId", id}, {"error", failure.error}});
-        (void)taskRepo_->Update(
-            id, {{"download_status", model::DownloadStatus::Failed},
-                 {"error_message", fmt::format("下载失败: {}", failure.error.text)}});
+        updateTask(*taskRepo_, id,
+                   {{"download_status", model::DownloadStatus::Failed},
+                    {"error_message", fmt::format("下载失败: {}", failure.error.text)}});
         return Outcome::Failed;
     }
 }
@@ -255,7 +249,7 @@ std::optional<std::string> DownloadHandler::freshVideoURL(std::stop_token token,
     repository::TaskColumns columns{{"video_url", result->VideoURL}};
     if (!result->ThumbnailURL.empty())
         columns.emplace("thumbnail_url", result->ThumbnailURL);
-    (void)taskRepo_->Update(task.ID, columns);
+    updateTask(*taskRepo_, task.ID, columns);
     return result->VideoURL;
 }
 
@@ -276,15 +270,8 @@ void DownloadHandler::cleanStalePartials() {
 
 Status DownloadHandler::downloadFile(std::stop_token token, const std::string& url,
                                      const fs::path& path) {
-    auto stored = client_.DownloadFile(token, url, {}, path, kThumbnailLimit);
-    if (!stored)
-        return fail(stored.error());
+    TRY(client_.DownloadFile(token, url, {}, path, kThumbnailLimit));
     return {};
-}
-
-void DownloadHandler::publishTaskUpdate(const model::Task& task) {
-    if (eventBus_)
-        eventBus_->Publish(encodeTaskUpdate(task));
 }
 
 bool DownloadHandler::scheduleRetry(const std::string& taskId, std::chrono::milliseconds delay) {

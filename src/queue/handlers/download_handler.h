@@ -2,6 +2,7 @@
 
 #include "httputil/client.h"
 #include "httputil/partial_download.h"
+#include "queue/handlers/handler_parts.h"
 #include "support/error.h"
 
 #include <chrono>
@@ -14,26 +15,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-namespace reelvane::config {
-class ConfigStore;
-}
-namespace reelvane::eventbus {
-class ChannelBus;
-}
-namespace reelvane::model {
-struct Task;
-}
-namespace reelvane::provider {
-class Registry;
-}
-namespace reelvane::repository {
-class TaskRepository;
-}
-
-namespace reelvane::queue {
-class MemoryQueue;
-}
 
 namespace reelvane::queue::handlers {
 
@@ -97,7 +78,6 @@ private:
     // One GET into one file: status 200 only, no retry, at most the thumbnails' 20 MB.
     Status downloadFile(std::stop_token token, const std::string& url,
                         const std::filesystem::path& path);
-    void publishTaskUpdate(const model::Task& task);
     // Puts the next try of the download in the queue, due after `delay`; false without a queue.
     bool scheduleRetry(const std::string& taskId, std::chrono::milliseconds delay);
     // Claims the task for this job; false when another job is downloading it.

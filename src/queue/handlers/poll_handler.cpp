@@ -27,10 +27,8 @@ PollHandler::PollHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
       eventBus_(std::move(eventBus)), memQueue_(std::move(memQueue)), cfg_(std::move(cfg)) {}
 
 Status PollHandler::ProcessTask(std::stop_token token, std::string_view payloadBytes) {
-    auto payload = decodePollPayload(payloadBytes);
-    if (!payload)
-        return fail(payload.error());
-    const std::string& id = payload->TaskID;
+    auto payload = TRY(decodePollPayload(payloadBytes));
+    const std::string& id = payload.TaskID;
 
     auto task = taskRepo_->GetByID(id);
     if (!task) {
@@ -102,7 +100,7 @@ Status PollHandler::ProcessTask(std::stop_token token, std::string_view payloadB
         memQueue_->EnqueueIn(TaskTypeDownload, encodePayload(DownloadPayload{id}), kDownloadDelay);
 
     if (auto fresh = taskRepo_->GetByID(id))
-        publishTaskUpdate(*fresh);
+        publishTaskUpdate(eventBus_.get(), *fresh);
 
     if (result->Status != provider::StatusCompleted && result->Status != provider::StatusFailed)
         requeueTask(id);
@@ -113,11 +111,6 @@ void PollHandler::requeueTask(const std::string& taskId) {
     const int interval = cfg_->snapshot()->PollIntervalSec;
     memQueue_->EnqueueIn(TaskTypePoll, encodePayload(PollPayload{taskId}),
                          std::chrono::seconds(interval));
-}
-
-void PollHandler::publishTaskUpdate(const model::Task& task) {
-    if (eventBus_)
-        eventBus_->Publish(encodeTaskUpdate(task));
 }
 
 std::shared_ptr<PollHandler> NewPollHandler(std::shared_ptr<repository::TaskRepository> taskRepo,

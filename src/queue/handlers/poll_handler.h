@@ -1,31 +1,12 @@
 #pragma once
 
+#include "queue/handlers/handler_parts.h"
 #include "support/error.h"
 
 #include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
-
-namespace reelvane::config {
-class ConfigStore;
-}
-namespace reelvane::eventbus {
-class ChannelBus;
-}
-namespace reelvane::model {
-struct Task;
-}
-namespace reelvane::provider {
-class Registry;
-}
-namespace reelvane::repository {
-class TaskRepository;
-}
-
-namespace reelvane::queue {
-class MemoryQueue;
-}
 
 namespace reelvane::queue::handlers {
 
@@ -43,7 +24,6 @@ public:
 
 private:
     void requeueTask(const std::string& taskId);
-    void publishTaskUpdate(const model::Task& task);
 
     std::shared_ptr<repository::TaskRepository> taskRepo_;
     std::shared_ptr<provider::Registry> registry_;

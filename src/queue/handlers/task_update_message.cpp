@@ -1,5 +1,7 @@
 #include "queue/handlers/task_update_message.h"
 
+#include "eventbus/channel_bus.h"
+
 #include <boost/json.hpp>
 
 namespace reelvane::queue::handlers {
@@ -29,6 +31,11 @@ std::string encodeTaskUpdate(const model::Task& task) {
     message.emplace("type", "task_update");
     message.emplace("data", std::move(data));
     return boost::json::serialize(message);
+}
+
+void publishTaskUpdate(eventbus::ChannelBus* bus, const model::Task& task) {
+    if (bus)
+        bus->Publish(encodeTaskUpdate(task));
 }
 
 } // namespace reelvane::queue::handlers

@@ -4,11 +4,18 @@
 
 #include <string>
 
+namespace reelvane::eventbus {
+class ChannelBus;
+}
+
 namespace reelvane::queue::handlers {
 
 // The one message the background handlers publish on the bus:
 // {"type":"task_update","data":{"id",...,"updatedAt"}}, compact JSON, built from the stored task.
 // Empty optional texts are left out; id, status, progress, downloadStatus and updatedAt never are.
 std::string encodeTaskUpdate(const model::Task& task);
+
+// Publishes the task's update on `bus`, when there is one.
+void publishTaskUpdate(eventbus::ChannelBus* bus, const model::Task& task);
 
 } // namespace reelvane::queue::handlers
