@@ -15,33 +15,27 @@
 namespace reelvane::repository {
 
 using database::Connection;
+using database::Statement;
 using task_sql::prepareTaskUpdate;
 using task_sql::retryReset;
 
 namespace {
 
 Result<int64_t> singleInt(Connection& conn, std::string_view sql) {
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    auto row = st->step();
-    if (!row)
-        return fail(row.error());
-    return *row ? st->columnInt(0) : 0;
+    return TRY(conn.prepare(sql)).scalarInt();
 }
 
 // The order after the last queued task.
 Result<int64_t> nextQueueOrder(Connection& conn) {
-    auto last = singleInt(conn, "SELECT coalesce(max(queue_order), 0) FROM tasks "
-                                "INDEXED BY idx_tasks_queue_order WHERE status = 'queued'");
-    if (!last)
-        return last;
-    return *last + 1;
+    return TRY(singleInt(conn, "SELECT coalesce(max(queue_order), 0) FROM tasks "
+                               "INDEXED BY idx_tasks_queue_order WHERE status = 'queued'")) +
+           1;
 }
 
 // Queued tasks whose order is in [lo, hi); an absent bound is open. Each form is its own
 // statement, so that the bounds reach the index as a range.
-Result<int64_t> countQueued(Connection& conn, std::optional<int64_t> lo, std::optional<int64_t> hi) {
+Result<int64_t> countQueued(Connection& conn, std::optional<int64_t> lo,
+                            std::optional<int64_t> hi) {
     constexpr std::string_view base =
         "SELECT count(*) FROM tasks INDEXED BY idx_tasks_queue_order WHERE status = 'queued'";
     static const std::string forms[] = {
@@ -50,17 +44,12 @@ Result<int64_t> countQueued(Connection& conn, std::optional<int64_t> lo, std::op
         fmt::format("{} AND queue_order < ?2", base),
         fmt::format("{} AND queue_order >= ?1 AND queue_order < ?2", base),
     };
-    auto st = conn.prepare(forms[(lo ? 1 : 0) + (hi ? 2 : 0)]);
-    if (!st)
-        return fail(st.error());
+    Statement st = TRY(conn.prepare(forms[(lo ? 1 : 0) + (hi ? 2 : 0)]));
     if (lo)
-        st->bindInt(1, *lo);
+        st.bindInt(1, *lo);
     if (hi)
-        st->bindInt(2, *hi);
-    auto row = st->step();
-    if (!row)
-        return fail(row.error());
-    return *row ? st->columnInt(0) : 0;
+        st.bindInt(2, *hi);
+    return st.scalarInt();
 }
 
 } // namespace
@@ -70,14 +59,11 @@ Status TaskRepository::CreateQueued(std::vector<model::Task>& tasks) {
         return {};
     auto conn = db_->connect();
     return conn.transaction([&]() -> Status {
-        auto order = nextQueueOrder(conn);
-        if (!order)
-            return fail(order.error());
+        int64_t order = TRY(nextQueueOrder(conn));
         for (auto& task : tasks) {
             if (task.Status == model::TaskStatus::Queued)
-                task.QueueOrder = (*order)++;
-            if (auto st = database::insertTask(conn, task); !st)
-                return st;
+                task.QueueOrder = order++;
+            TRY(database::insertTask(conn, task));
         }
         return {};
     });
@@ -86,35 +72,24 @@ Status TaskRepository::CreateQueued(std::vector<model::Task>& tasks) {
 Result<std::vector<QueueHead>> TaskRepository::GetQueueHeads() {
     // One index probe per provider row, whatever the length of the queue.
     auto conn = db_->connect();
-    auto st = conn.prepare(
+    Statement st = TRY(conn.prepare(
         "SELECT p.name, t.id, t.queue_order FROM providers p JOIN tasks t ON t.rowid = "
         "(SELECT q.rowid FROM tasks q INDEXED BY idx_tasks_queue_provider "
         "WHERE q.status = 'queued' AND q.provider_id = p.id "
-        "ORDER BY q.queue_order LIMIT 1) ORDER BY t.queue_order");
-    if (!st)
-        return fail(st.error());
-    std::vector<QueueHead> heads;
-    while (true) {
-        auto row = st->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            return heads;
-        heads.push_back({st->columnText(0), st->columnText(1), st->columnInt(2)});
-    }
+        "ORDER BY q.queue_order LIMIT 1) ORDER BY t.queue_order"));
+    return st.collect([](const Statement& row) {
+        return QueueHead{row.columnText(0), row.columnText(1), row.columnInt(2)};
+    });
 }
 
 Result<std::optional<model::Task>> TaskRepository::ClaimQueued(std::string_view id) {
     {
         auto conn = db_->connect();
-        auto st = prepareTaskUpdate(conn, id, TaskGuard{{model::TaskStatus::Queued}},
-                                    {{"status", model::TaskStatus::Pending},
-                                     {"queue_order", nullptr},
-                                     {"sent_at", nowUtc()}});
-        if (!st)
-            return fail(st.error());
-        if (auto ran = st->run(); !ran)
-            return fail(ran.error());
+        Statement st = TRY(prepareTaskUpdate(conn, id, TaskGuard{{model::TaskStatus::Queued}},
+                                             {{"status", model::TaskStatus::Pending},
+                                              {"queue_order", nullptr},
+                                              {"sent_at", nowUtc()}}));
+        TRY(st.run());
         if (conn.changes() == 0)
             return std::optional<model::Task>{};
     }
@@ -122,25 +97,19 @@ Result<std::optional<model::Task>> TaskRepository::ClaimQueued(std::string_view 
     // Deleted since: nothing to send.
     if (!task && task.error().isNotFound())
         return std::optional<model::Task>{};
-    if (!task)
-        return fail(task.error());
-    return std::optional<model::Task>(std::move(*task));
+    return std::optional<model::Task>(TRY(std::move(task)));
 }
 
 Result<bool> TaskRepository::MoveQueued(std::string_view id, std::string_view apiKey, bool front) {
     auto conn = db_->connect();
-    auto st = conn.prepare(
+    Statement st = TRY(conn.prepare(
         front ? "UPDATE tasks SET queue_order = (SELECT min(queue_order) FROM tasks "
                 "INDEXED BY idx_tasks_queue_order WHERE status = 'queued') - 1, updated_at = ? "
                 "WHERE id = ? AND api_key = ? AND status = 'queued'"
               : "UPDATE tasks SET queue_order = (SELECT max(queue_order) FROM tasks "
                 "INDEXED BY idx_tasks_queue_order WHERE status = 'queued') + 1, updated_at = ? "
-                "WHERE id = ? AND api_key = ? AND status = 'queued'");
-    if (!st)
-        return fail(st.error());
-    st->bind(1, nowUtc()).bindText(2, id).bindText(3, apiKey);
-    if (auto ran = st->run(); !ran)
-        return fail(ran.error());
+                "WHERE id = ? AND api_key = ? AND status = 'queued'"));
+    TRY(st.bind(1, nowUtc()).bindText(2, id).bindText(3, apiKey).run());
     return conn.changes() > 0;
 }
 
@@ -159,17 +128,17 @@ Status TaskRepository::FillQueuePositions(std::vector<model::Task>& tasks) {
     // (the task list shows the newest, which are the last in the queue): the split goes where
     // the fewest entries lie on the walked side.
     auto conn = db_->connect();
-    auto lowest = singleInt(conn, "SELECT min(queue_order) FROM tasks "
-                                  "INDEXED BY idx_tasks_queue_order WHERE status = 'queued'");
-    auto highest = singleInt(conn, "SELECT max(queue_order) FROM tasks "
-                                   "INDEXED BY idx_tasks_queue_order WHERE status = 'queued'");
-    if (!lowest || !highest)
-        return fail((!lowest ? lowest : highest).error());
+    const int64_t lowest = TRY(singleInt(conn, "SELECT min(queue_order) FROM tasks "
+                                               "INDEXED BY idx_tasks_queue_order "
+                                               "WHERE status = 'queued'"));
+    const int64_t highest = TRY(singleInt(conn, "SELECT max(queue_order) FROM tasks "
+                                                "INDEXED BY idx_tasks_queue_order "
+                                                "WHERE status = 'queued'"));
     const std::size_t k = orders.size();
     std::size_t split = 0; // orders[0, split) counted from the front
-    int64_t best = *highest - orders.front();
+    int64_t best = highest - orders.front();
     for (std::size_t j = 1; j <= k; ++j) {
-        const int64_t cost = (orders[j - 1] - *lowest) + (j < k ? *highest - orders[j] : 0);
+        const int64_t cost = (orders[j - 1] - lowest) + (j < k ? highest - orders[j] : 0);
         if (cost < best) {
             best = cost;
             split = j;
@@ -178,31 +147,17 @@ Status TaskRepository::FillQueuePositions(std::vector<model::Task>& tasks) {
 
     std::vector<int64_t> positions(k, 0);
     if (split > 0) {
-        auto before = countQueued(conn, std::nullopt, orders[0]);
-        if (!before)
-            return fail(before.error());
-        positions[0] = *before + 1;
-        for (std::size_t i = 1; i < split; ++i) {
-            auto between = countQueued(conn, orders[i - 1], orders[i]);
-            if (!between)
-                return fail(between.error());
-            positions[i] = positions[i - 1] + *between;
-        }
+        positions[0] = TRY(countQueued(conn, std::nullopt, orders[0])) + 1;
+        for (std::size_t i = 1; i < split; ++i)
+            positions[i] = positions[i - 1] + TRY(countQueued(conn, orders[i - 1], orders[i]));
     }
     if (split < k) {
         // The per-key counts hold the total without walking the queue.
-        auto total = singleInt(conn, "SELECT coalesce(sum(n), 0) FROM task_counts "
-                                     "WHERE status = 'queued'");
-        auto after = total ? countQueued(conn, orders[k - 1] + 1, std::nullopt) : total;
-        if (!after)
-            return fail(after.error());
-        positions[k - 1] = *total - *after;
-        for (std::size_t i = k - 1; i > split; --i) {
-            auto between = countQueued(conn, orders[i - 1], orders[i]);
-            if (!between)
-                return fail(between.error());
-            positions[i - 1] = positions[i] - *between;
-        }
+        const int64_t total = TRY(singleInt(conn, "SELECT coalesce(sum(n), 0) FROM task_counts "
+                                                  "WHERE status = 'queued'"));
+        positions[k - 1] = total - TRY(countQueued(conn, orders[k - 1] + 1, std::nullopt));
+        for (std::size_t i = k - 1; i > split; --i)
+            positions[i - 1] = positions[i] - TRY(countQueued(conn, orders[i - 1], orders[i]));
     }
     for (auto& t : tasks) {
         if (t.Status != model::TaskStatus::Queued || !t.QueueOrder)
@@ -225,64 +180,47 @@ Result<int64_t> TaskRepository::RequeueFailed(std::string_view apiKey,
     constexpr int modelName = providerColumn + 1;
     auto conn = db_->connect();
     int64_t requeued = 0;
-    auto done = conn.transaction([&]() -> Status {
+    TRY(conn.transaction([&]() -> Status {
         std::vector<model::Task> failed;
         {
-            auto st = conn.prepare(select);
-            if (!st)
-                return fail(st.error());
-            st->bindText(1, apiKey).bindText(2, providerName);
-            while (true) {
-                auto row = st->step();
-                if (!row)
-                    return fail(row.error());
-                if (!*row)
-                    break;
-                auto task = database::readTask(*st, 0);
-                if (!task)
-                    return fail(task.error());
-                if (!st->isNull(providerColumn)) {
-                    task->Provider.emplace();
-                    task->Provider->Name = st->columnText(providerColumn);
+            Statement st = TRY(conn.prepare(select));
+            st.bindText(1, apiKey).bindText(2, providerName);
+            failed = TRY(st.collect([&](const Statement& row) -> Result<model::Task> {
+                model::Task task = TRY(database::readTask(row, 0));
+                if (!row.isNull(providerColumn)) {
+                    task.Provider.emplace();
+                    task.Provider->Name = row.columnText(providerColumn);
                 }
-                if (!st->isNull(modelName)) {
-                    task->Model.emplace();
-                    task->Model->Name = st->columnText(modelName);
+                if (!row.isNull(modelName)) {
+                    task.Model.emplace();
+                    task.Model->Name = row.columnText(modelName);
                 }
-                failed.push_back(std::move(*task));
-            }
+                return task;
+            }));
         }
-        auto order = nextQueueOrder(conn);
-        if (!order)
-            return fail(order.error());
+        int64_t order = TRY(nextQueueOrder(conn));
         for (const auto& task : failed) {
             auto logs = check(task);
             if (!logs)
                 continue;
             TaskColumns columns = retryReset(task.SubmitAttempt);
             columns.insert_or_assign("status", model::TaskStatus::Queued);
-            columns.insert_or_assign("queue_order", *order);
+            columns.insert_or_assign("queue_order", order);
             const TaskGuard guard{
                 {model::TaskStatus::Failed}, std::nullopt, std::string(apiKey), task.SubmitAttempt};
-            auto st = prepareTaskUpdate(conn, task.ID, guard, columns);
-            if (!st)
-                return fail(st.error());
-            if (auto ran = st->run(); !ran)
-                return ran;
+            Statement st = TRY(prepareTaskUpdate(conn, task.ID, guard, columns));
+            TRY(st.run());
             if (conn.changes() == 0)
                 continue;
-            ++*order;
+            ++order;
             ++requeued;
             for (auto& log : *logs) {
                 log.TaskID = task.ID;
-                if (auto added = database::insertTaskLog(conn, log); !added)
-                    return added;
+                TRY(database::insertTaskLog(conn, log));
             }
         }
         return {};
-    });
-    if (!done)
-        return fail(done.error());
+    }));
     return requeued;
 }
 
@@ -290,23 +228,17 @@ Result<std::vector<QueuedModelCount>> TaskRepository::CountQueuedByModel(std::st
     // Per model through idx_tasks_api_key_model_completed: only the key's queued entries of each
     // model are read.
     auto conn = db_->connect();
-    auto st = conn.prepare(
-        "SELECT p.name, m.name, (SELECT count(*) FROM tasks t WHERE t.api_key = ? "
-        "AND t.model_id = m.id AND t.status = 'queued') FROM models m "
-        "JOIN providers p ON p.id = m.provider_id ORDER BY p.name, m.name");
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, apiKey);
+    Statement st =
+        TRY(conn.prepare("SELECT p.name, m.name, (SELECT count(*) FROM tasks t WHERE t.api_key = ? "
+                         "AND t.model_id = m.id AND t.status = 'queued') FROM models m "
+                         "JOIN providers p ON p.id = m.provider_id ORDER BY p.name, m.name"));
+    st.bindText(1, apiKey);
     std::vector<QueuedModelCount> out;
-    while (true) {
-        auto row = st->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            return out;
-        if (st->columnInt(2) > 0)
-            out.push_back({st->columnText(0), st->columnText(1), st->columnInt(2)});
-    }
+    TRY(st.forEachRow([&](const Statement& row) {
+        if (row.columnInt(2) > 0)
+            out.push_back({row.columnText(0), row.columnText(1), row.columnInt(2)});
+    }));
+    return out;
 }
 
 } // namespace reelvane::repository

@@ -76,8 +76,7 @@ boost::json::object toJson(const QueueStatus& s) {
     return o;
 }
 
-std::optional<int64_t> estimateQueueSeconds(const std::vector<QueuedWork>& work,
-                                            int concurrency) {
+std::optional<int64_t> estimateQueueSeconds(const std::vector<QueuedWork>& work, int concurrency) {
     double knownSum = 0;
     int known = 0;
     for (const auto& w : work)
@@ -105,8 +104,8 @@ QueueControl::QueueControl(std::shared_ptr<repository::TaskRepository> taskRepo,
                            std::shared_ptr<eventbus::ChannelBus> eventBus,
                            std::shared_ptr<config::ConfigStore> settings)
     : taskRepo_(std::move(taskRepo)), providerRepo_(std::move(providerRepo)),
-      modelRepo_(std::move(modelRepo)), registry_(std::move(registry)),
-      sender_(std::move(sender)), eventBus_(std::move(eventBus)), settings_(std::move(settings)) {}
+      modelRepo_(std::move(modelRepo)), registry_(std::move(registry)), sender_(std::move(sender)),
+      eventBus_(std::move(eventBus)), settings_(std::move(settings)) {}
 
 ControlResult QueueControl::Move(std::string_view apiKey, std::string_view taskId, bool front) {
     auto moved = taskRepo_->MoveQueued(taskId, apiKey, front);
@@ -130,10 +129,10 @@ EditResult QueueControl::Edit(std::string_view apiKey, std::string_view taskId,
     EditResult result;
     auto stored = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
     if (!stored) {
-        result.code = stored.error().isNotFound() ? EditResult::Code::NotFound
-                                                  : EditResult::Code::Failed;
-        result.text = stored.error().isNotFound() ? std::string(MsgTaskNotFound)
-                                                  : stored.error().text;
+        result.code =
+            stored.error().isNotFound() ? EditResult::Code::NotFound : EditResult::Code::Failed;
+        result.text =
+            stored.error().isNotFound() ? std::string(MsgTaskNotFound) : stored.error().text;
         return result;
     }
     if (stored->Status != model::TaskStatus::Queued) {
@@ -216,19 +215,15 @@ Result<QueueStatus> QueueControl::State(std::string_view apiKey) {
     if (status.Queued == 0)
         return status;
 
-    auto byModel = taskRepo_->CountQueuedByModel(apiKey);
-    if (!byModel)
-        return fail(byModel.error());
-    auto estimates = ComputeEstimates(*taskRepo_, apiKey);
-    if (!estimates)
-        return fail(estimates.error());
+    const auto byModel = TRY(taskRepo_->CountQueuedByModel(apiKey));
+    const auto estimates = TRY(ComputeEstimates(*taskRepo_, apiKey));
     std::vector<QueuedWork> work;
-    for (const auto& queued : *byModel) {
+    for (const auto& queued : byModel) {
         QueuedWork w;
         w.Count = queued.Count;
         if (const auto prov = registry_->Get(queued.Provider))
             w.Origin = httputil::originOf(prov->GatewayURL());
-        for (const auto& e : *estimates)
+        for (const auto& e : estimates)
             if (e.Provider == queued.Provider && e.Model == queued.Model)
                 w.MedianSeconds = e.MedianSeconds;
         work.push_back(std::move(w));

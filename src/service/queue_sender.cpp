@@ -32,8 +32,7 @@ QueueSender::QueueSender(std::shared_ptr<repository::TaskRepository> taskRepo,
                          std::shared_ptr<queue::MemoryQueue> memQueue,
                          std::shared_ptr<eventbus::ChannelBus> eventBus,
                          std::shared_ptr<config::ConfigStore> settings,
-                         std::shared_ptr<httputil::HostLimiter> limiter,
-                         QueueSenderOptions options)
+                         std::shared_ptr<httputil::HostLimiter> limiter, QueueSenderOptions options)
     : taskRepo_(std::move(taskRepo)), pauses_(std::move(pauses)), registry_(std::move(registry)),
       memQueue_(std::move(memQueue)), eventBus_(std::move(eventBus)),
       settings_(std::move(settings)), limiter_(std::move(limiter)), options_(options) {}
@@ -195,8 +194,7 @@ void QueueSender::publishTask(std::string_view taskId) {
 
 Status QueueSender::Pause(std::string_view provider, std::string_view reason) {
     std::lock_guard state(stateMu_);
-    if (auto st = pauses_->Set(provider, reason); !st)
-        return st;
+    TRY(pauses_->Set(provider, reason));
     {
         // Taken only between two picks: a send being started is started before this returns.
         std::lock_guard lock(mu_);
@@ -212,8 +210,7 @@ Status QueueSender::Pause(std::string_view provider, std::string_view reason) {
 
 Status QueueSender::Resume(std::string_view provider, std::string_view reason) {
     std::lock_guard state(stateMu_);
-    if (auto st = pauses_->Clear(provider); !st)
-        return st;
+    TRY(pauses_->Clear(provider));
     {
         std::lock_guard lock(mu_);
         if (provider.empty())
@@ -262,10 +259,9 @@ std::shared_ptr<QueueSender> NewQueueSender(
     std::shared_ptr<provider::Registry> registry, std::shared_ptr<queue::MemoryQueue> memQueue,
     std::shared_ptr<eventbus::ChannelBus> eventBus, std::shared_ptr<config::ConfigStore> settings,
     std::shared_ptr<httputil::HostLimiter> limiter, QueueSenderOptions options) {
-    return std::make_shared<QueueSender>(std::move(taskRepo), std::move(pauses),
-                                         std::move(registry), std::move(memQueue),
-                                         std::move(eventBus), std::move(settings),
-                                         std::move(limiter), options);
+    return std::make_shared<QueueSender>(
+        std::move(taskRepo), std::move(pauses), std::move(registry), std::move(memQueue),
+        std::move(eventBus), std::move(settings), std::move(limiter), options);
 }
 
 } // namespace reelvane::service

@@ -27,17 +27,14 @@ Result<std::string> providerOf(const Request& req) {
     std::string provider;
     if (req.body.find_first_not_of(" \t\r\n") == std::string::npos)
         return provider;
-    auto doc = binding::parseJsonBody(req.body);
-    if (!doc)
-        return fail(doc.error());
-    if (doc->is_null())
+    const boost::json::value doc = TRY(binding::parseJsonBody(req.body));
+    if (doc.is_null())
         return provider;
-    if (!doc->is_object())
-        return fail(binding::wrongType("body", "object", *doc));
-    binding::ObjectReader r(doc->get_object(), "body");
+    if (!doc.is_object())
+        return fail(binding::wrongType("body", "object", doc));
+    binding::ObjectReader r(doc.get_object(), "body");
     r.text("provider", provider);
-    if (auto st = r.status(); !st)
-        return fail(st.error());
+    TRY(r.status());
     return provider;
 }
 
@@ -147,10 +144,10 @@ Response QueueHandler::RetryFailed(Request& req) {
     auto count = control_->RetryFailed(req.apiKey, *provider);
     if (!count)
         return Response::error(500, count.error().text);
-    return Response::json(200, json::object{{"success", true},
-                                            {"message", fmt::format("已重新排队 {} 个失败任务",
-                                                                    *count)},
-                                            {"count", *count}});
+    return Response::json(200,
+                          json::object{{"success", true},
+                                       {"message", fmt::format("已重新排队 {} 个失败任务", *count)},
+                                       {"count", *count}});
 }
 
 std::shared_ptr<QueueHandler> NewQueueHandler(std::shared_ptr<service::TaskService> taskService,

@@ -21,8 +21,7 @@ namespace json = boost::json;
 namespace {
 
 Status checkTarget(const config::WebhookTarget& t, const WebhookAddressCheck& check) {
-    if (auto st = check(t.URL); !st)
-        return st;
+    TRY(check(t.URL));
     for (const auto& e : t.Events)
         if (!webhook::isKnownEvent(e))
             return fail(fmt::format("未知的事件: {}", e));
