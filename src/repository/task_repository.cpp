@@ -4,11 +4,8 @@
 #include "model/status.h"
 #include "repository/task_sql.h"
 
-#include <fmt/format.h>
-
 namespace reelvane::repository {
 
-using database::Connection;
 using database::Statement;
 using namespace task_sql;
 
