@@ -10,11 +10,15 @@ import type {
   ListResult,
   MessageBody,
   ProviderConfig,
+  QueueMove,
+  QueueResult,
+  QueueState,
   Settings,
   SettingsUpdate,
   Stats,
   SubmitResult,
   Task,
+  TaskChange,
   TaskQuery,
 } from "./types";
 
@@ -77,6 +81,8 @@ function query(params: Record<string, string | number | undefined>): string {
 }
 
 const json = (body: unknown): RequestInit => ({ method: "POST", body: JSON.stringify(body) });
+/** A body naming one provider, or none for all of them. */
+const forProvider = (provider?: string): RequestInit => (provider ? json({ provider }) : { method: "POST" });
 
 export const api = {
   health: () => request<unknown>("/healthz"),
@@ -89,6 +95,16 @@ export const api = {
     request<ListResult>(
       `/api/tasks${query({ provider: q.provider, status: q.status, q: q.q, limit: q.limit, offset: q.offset })}`,
     ),
+  queueTasks: (reqs: CreateTaskRequest[]) => request<QueueResult>("/api/queue", json(reqs)),
+  getQueue: () => request<QueueState>("/api/queue"),
+  pauseQueue: (provider?: string) => request<MessageBody>("/api/queue/pause", forProvider(provider)),
+  resumeQueue: (provider?: string) => request<MessageBody>("/api/queue/resume", forProvider(provider)),
+  moveTask: (id: string, to: QueueMove) => request<MessageBody>(`/api/tasks/${id}/move`, json({ to })),
+  updateTask: (id: string, change: TaskChange) =>
+    request<Task>(`/api/tasks/${id}`, { method: "PATCH", body: JSON.stringify(change) }),
+  /** Puts every failed task back into the queue; answers how many went. */
+  retryFailed: async (provider?: string) =>
+    Number((await request<MessageBody>("/api/tasks/retry-failed", forProvider(provider))).count) || 0,
   getEstimates: async () => (await request<{ estimates: Estimate[] | null }>("/api/estimates")).estimates ?? [],
   /** The CSV report of the given tasks, in their order. */
   exportTasksByIds: (ids: string[]) => downloadReport(`${API_BASE}/api/tasks/export.csv`, json({ ids })),
