@@ -1,6 +1,7 @@
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { t } from "@/i18n";
+import { useMoveToFront } from "../api/queue";
 import {
   useCancelTask,
   useDeleteTask,
@@ -24,6 +25,7 @@ export function useTaskActions(where: "list" | "detail") {
   const remove = useDeleteTask();
   const cancel = useCancelTask();
   const retry = useRetryTask();
+  const move = useMoveToFront();
   const inDetail = where === "detail";
 
   return {
@@ -68,9 +70,15 @@ export function useTaskActions(where: "list" | "detail") {
         onSuccess: () => toast.success(t.tasks.retried),
         onError: (error) => toast.error(t.tasks.retryFailed, { description: reason(error) }),
       }),
+    moveToFront: (id: string) =>
+      move.mutate(id, {
+        onSuccess: () => toast.success(t.queue.moved),
+        onError: (error) => toast.error(t.queue.moveFailed, { description: reason(error) }),
+      }),
     polling: poll.isPending,
     cancelling: cancel.isPending,
     retrying: retry.isPending,
+    moving: move.isPending,
     downloading: download.isPending,
     deleting: remove.isPending,
   };
