@@ -1,2 +1,1 @@
 export { TasksPage } from "./components/tasks-page";
-export { QueuePausedNotice } from "./components/queue-paused-notice";

@@ -1,5 +1,5 @@
 import { PageHeading } from "@/components/layout/page-heading";
-import { QueuePausedNotice } from "@/features/tasks";
+import { QueuePausedNotice } from "@/features/queue";
 import { t } from "@/i18n";
 import { selectHasKey, selectReady, useAuthStore } from "@/stores/auth";
 import { KeyNotice } from "./key-notice";

@@ -56,12 +56,12 @@ describe("QueueBar", () => {
 
     const menu = () => within(bar).getByRole("button", { name: "按渠道暂停或继续" });
     await waitFor(() => expect(menu().hasAttribute("disabled")).toBe(false));
-    fireEvent.keyDown(menu(), { key: "Enter" });
-    fireEvent.click(await screen.findByRole("menuitem", { name: "暂停 Sora 2.0 (M渠道)" }));
+    fireEvent.click(menu());
+    fireEvent.click(await screen.findByRole("button", { name: "暂停 Sora 2.0 (M渠道)" }));
     await waitFor(() => expect(sent(calls)).toHaveLength(2));
     await waitFor(() => expect(menu().hasAttribute("disabled")).toBe(false));
-    fireEvent.keyDown(menu(), { key: "Enter" });
-    fireEvent.click(await screen.findByRole("menuitem", { name: "继续 Veo 3.1 (M渠道)" }));
+    fireEvent.click(menu());
+    fireEvent.click(await screen.findByRole("button", { name: "继续 Veo 3.1 (M渠道)" }));
     await waitFor(() => expect(sent(calls)).toHaveLength(3));
     expect(sent(calls).slice(1)).toEqual([
       { key: "POST /api/queue/pause", body: { provider: "sora2m" } },

@@ -1,24 +1,26 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { ChevronDown, Hourglass, ListOrdered, Loader2, Pause, Play, RotateCcw } from "lucide-react";
+import { Hourglass, ListOrdered, Loader2, Pause, Play, RotateCcw } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuLabel,
-  DropdownMenuTrigger,
-} from "@/components/ui/dropdown-menu";
 import { providerOptions, useProvidersConfig } from "@/features/create";
 import { t } from "@/i18n";
 import { taskKeys } from "@/lib/query-keys";
 import type { QueueState } from "@/lib/types";
 import { useLanguage } from "@/stores/language";
-import { useFailedCount, usePauseQueue, useQueueState, useRetryFailed, type PauseChange } from "../api/queue";
-import { pausedProviders, queueEta, showQueueBar } from "../lib/queue-view";
+import {
+  pausedProviders,
+  queueEta,
+  showQueueBar,
+  useFailedCount,
+  usePauseQueue,
+  useQueueState,
+  useRetryFailed,
+  type PauseChange,
+} from "@/features/queue";
 import { ConfirmDialog } from "./lazy-dialogs";
+import { ProviderMenu } from "./provider-menu";
 
 const reason = (error: unknown) => (error instanceof Error ? error.message : undefined);
 
@@ -124,32 +126,7 @@ function QueueBarBody({ state, failed }: { state: QueueState; failed: number }) 
             {pause.isPending ? <Loader2 className="animate-spin" /> : state.paused ? <Play /> : <Pause />}
             {state.paused ? t.queue.resume : t.queue.pause}
           </Button>
-          <DropdownMenu>
-            <DropdownMenuTrigger asChild>
-              <Button
-                size="sm"
-                variant="outline"
-                className="rounded-l-none border-l-0 px-2"
-                aria-label={t.queue.providerMenu}
-                title={t.queue.providerMenu}
-                disabled={pause.isPending}
-              >
-                <ChevronDown />
-              </Button>
-            </DropdownMenuTrigger>
-            <DropdownMenuContent>
-              <DropdownMenuLabel>{t.queue.providerMenu}</DropdownMenuLabel>
-              {providers.map((p) => {
-                const paused = held.includes(p.name);
-                return (
-                  <DropdownMenuItem key={p.name} onSelect={() => change({ pause: !paused, provider: p.name })}>
-                    {paused ? <Play className="text-gold-400" /> : <Pause />}
-                    {paused ? t.queue.resumeProvider(p.displayName) : t.queue.pauseProvider(p.displayName)}
-                  </DropdownMenuItem>
-                );
-              })}
-            </DropdownMenuContent>
-          </DropdownMenu>
+          <ProviderMenu providers={providers} held={held} disabled={pause.isPending} onChange={change} />
         </div>
       </div>
 

@@ -1,7 +1,7 @@
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { t } from "@/i18n";
-import { useMoveToFront } from "../api/queue";
+import { useMoveToFront } from "@/features/queue";
 import {
   useCancelTask,
   useDeleteTask,
