@@ -6,6 +6,7 @@
 #include "database/task_log_rows.h"
 #include "database/task_rows.h"
 #include "database/task_search.h"
+#include "repository/task_update.h"
 #include "model/status.h"
 #include "support/utf8.h"
 
@@ -199,48 +200,6 @@ bool isUpdatable(std::string_view column) {
     return column != "id" && column != "updated_at" && database::isTaskColumn(column);
 }
 
-// An UPDATE of `columns` and updated_at on the row `id` that also meets `guard`.
-Result<Statement> prepareUpdate(Connection& conn, std::string_view id, const TaskGuard& guard,
-                                const TaskColumns& columns) {
-    std::string sql = "UPDATE tasks SET ";
-    for (const auto& [name, value] : columns) {
-        if (!isUpdatable(name))
-            return fail(fmt::format("cannot update task column \"{}\"", name));
-        sql += fmt::format("\"{}\" = ?, ", name);
-    }
-    sql += "updated_at = ? WHERE id = ?";
-    if (!guard.statuses.empty()) {
-        sql += " AND status IN (?";
-        for (std::size_t i = 1; i < guard.statuses.size(); ++i)
-            sql += ", ?";
-        sql += ")";
-    }
-    if (guard.externalTaskId)
-        sql += " AND external_task_id = ?";
-    if (guard.apiKey)
-        sql += " AND api_key = ?";
-    if (guard.submitAttempt)
-        sql += " AND submit_attempt = ?";
-
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    int i = 1;
-    for (const auto& [name, value] : columns)
-        st->bind(i++, value);
-    st->bind(i++, nowUtc());
-    st->bindText(i++, id);
-    for (const auto status : guard.statuses)
-        st->bindText(i++, status);
-    if (guard.externalTaskId)
-        st->bindText(i++, *guard.externalTaskId);
-    if (guard.apiKey)
-        st->bindText(i++, *guard.apiKey);
-    if (guard.submitAttempt)
-        st->bindInt(i++, *guard.submitAttempt);
-    return st;
-}
-
 // Sort keys of the recovery walks: a time as whole microseconds, so that a cursor compares
 // exactly; a missing time sorts first.
 constexpr std::string_view lastPollKey =
@@ -358,6 +317,47 @@ Result<std::vector<model::Task>> pageByWalk(Connection& conn, std::string_view a
 
 } // namespace
 
+Result<Statement> prepareTaskUpdate(Connection& conn, std::string_view id, const TaskGuard& guard,
+                                    const TaskColumns& columns) {
+    std::string sql = "UPDATE tasks SET ";
+    for (const auto& [name, value] : columns) {
+        if (!isUpdatable(name))
+            return fail(fmt::format("cannot update task column \"{}\"", name));
+        sql += fmt::format("\"{}\" = ?, ", name);
+    }
+    sql += "updated_at = ? WHERE id = ?";
+    if (!guard.statuses.empty()) {
+        sql += " AND status IN (?";
+        for (std::size_t i = 1; i < guard.statuses.size(); ++i)
+            sql += ", ?";
+        sql += ")";
+    }
+    if (guard.externalTaskId)
+        sql += " AND external_task_id = ?";
+    if (guard.apiKey)
+        sql += " AND api_key = ?";
+    if (guard.submitAttempt)
+        sql += " AND submit_attempt = ?";
+
+    auto st = conn.prepare(sql);
+    if (!st)
+        return fail(st.error());
+    int i = 1;
+    for (const auto& [name, value] : columns)
+        st->bind(i++, value);
+    st->bind(i++, nowUtc());
+    st->bindText(i++, id);
+    for (const auto status : guard.statuses)
+        st->bindText(i++, status);
+    if (guard.externalTaskId)
+        st->bindText(i++, *guard.externalTaskId);
+    if (guard.apiKey)
+        st->bindText(i++, *guard.apiKey);
+    if (guard.submitAttempt)
+        st->bindInt(i++, *guard.submitAttempt);
+    return st;
+}
+
 Status TaskRepository::Create(model::Task& task) {
     auto conn = db_->connect();
     return database::insertTask(conn, task);
@@ -386,7 +386,7 @@ Result<model::Task> TaskRepository::GetByIDAndAPIKey(std::string_view id, std::s
 
 Status TaskRepository::Update(std::string_view id, const TaskColumns& columns) {
     auto conn = db_->connect();
-    auto st = prepareUpdate(conn, id, TaskGuard{}, columns);
+    auto st = prepareTaskUpdate(conn, id, TaskGuard{}, columns);
     if (!st)
         return fail(st.error());
     return st->run();
@@ -395,7 +395,7 @@ Status TaskRepository::Update(std::string_view id, const TaskColumns& columns) {
 Result<bool> TaskRepository::UpdateGuarded(std::string_view id, const TaskGuard& guard,
                                            const TaskColumns& columns) {
     auto conn = db_->connect();
-    auto st = prepareUpdate(conn, id, guard, columns);
+    auto st = prepareTaskUpdate(conn, id, guard, columns);
     if (!st)
         return fail(st.error());
     if (auto done = st->run(); !done)
@@ -693,27 +693,13 @@ Result<bool> TaskRepository::ResetForRetry(std::string_view id, std::string_view
                           std::nullopt,
                           std::string(apiKey),
                           attempt};
-    const TaskColumns reset{
-        {"submit_attempt", attempt + 1},
-        {"status", model::TaskStatus::Pending},
-        {"progress", 0},
-        {"poll_count", 0},
-        {"last_poll_at", nullptr},
-        {"external_task_id", nullptr},
-        {"error_message", nullptr},
-        {"video_url", nullptr},
-        {"thumbnail_url", nullptr},
-        {"expires_at", nullptr},
-        {"download_status", model::DownloadStatus::Pending},
-        {"local_video_path", nullptr},
-        {"local_thumb_path", nullptr},
-        {"downloaded_at", nullptr},
-        {"completed_at", nullptr},
-    };
+    TaskColumns reset = retryReset(attempt);
+    reset.insert_or_assign("status", model::TaskStatus::Pending);
+    reset.insert_or_assign("sent_at", nowUtc());
     auto conn = db_->connect();
     bool changed = false;
     auto done = conn.transaction([&]() -> Status {
-        auto st = prepareUpdate(conn, id, guard, reset);
+        auto st = prepareTaskUpdate(conn, id, guard, reset);
         if (!st)
             return fail(st.error());
         if (auto ran = st->run(); !ran)
@@ -778,6 +764,8 @@ Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view
             counted.Failed += n;
         else if (status == model::TaskStatus::Cancelled)
             counted.Cancelled += n;
+        else if (status == model::TaskStatus::Queued)
+            counted.Queued += n;
         if (st->columnText(1) == model::DownloadStatus::Completed)
             counted.Downloaded += n;
     }
