@@ -72,7 +72,8 @@ export function EditTaskDialog({ task, open, onOpenChange }: EditTaskDialogProps
 
   return (
     <Dialog open={open} onOpenChange={(next) => !busy && onOpenChange(next)}>
-      <DialogContent className="max-h-[90vh] max-w-2xl overflow-y-auto p-4 sm:p-6" data-testid="edit-task-dialog">
+      {/* The fields scroll; the reason of a refusal and the buttons stay in view below them. */}
+      <DialogContent className="flex max-h-[90dvh] max-w-2xl flex-col p-4 sm:p-6" data-testid="edit-task-dialog">
         <DialogHeader>
           <DialogTitle>{t.queue.editTitle}</DialogTitle>
           <DialogDescription>{t.queue.editDescription}</DialogDescription>
@@ -80,7 +81,7 @@ export function EditTaskDialog({ task, open, onOpenChange }: EditTaskDialogProps
         <form
           id="edit-task-form"
           noValidate
-          className="space-y-4"
+          className="-mx-1 min-h-0 flex-1 space-y-4 overflow-y-auto px-1 pb-1"
           onSubmit={(e) => {
             e.preventDefault();
             void save();

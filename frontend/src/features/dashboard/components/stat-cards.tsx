@@ -27,7 +27,7 @@ export function StatCards({ counts }: { counts: Counts }) {
     { title: t.dashboard.cards.cancelled, value: counts.cancelled, tone: "grey", icon: Ban },
   ];
   return (
-    <div className="grid grid-cols-2 gap-3 sm:grid-cols-4 lg:grid-cols-7">
+    <div className="grid grid-cols-2 gap-3 sm:grid-cols-4 xl:grid-cols-7">
       {cards.map(({ title, value, tone, icon: Icon }, i) => (
         <div
           key={title}

@@ -39,14 +39,16 @@ export function useDeleteTask() {
   const qc = useQueryClient();
   return useMutation({
     mutationFn: (id: string) => api.deleteTask(id),
-    onSuccess: (_, id) =>
-      Promise.all([
+    onSuccess: (_, id) => {
+      // Not waited for: the answer must not hold back the toast until the card has left the list.
+      void qc.invalidateQueries({ queryKey: queueKeys.all });
+      return Promise.all([
         qc.invalidateQueries({ queryKey: taskKeys.lists() }),
         qc.invalidateQueries({ queryKey: statsKeys.all }),
-        qc.invalidateQueries({ queryKey: queueKeys.all }),
         // The detail view leaves at once; it must not fetch the task it just removed.
         qc.invalidateQueries({ queryKey: taskKeys.detail(id), refetchType: "none" }),
-      ]),
+      ]);
+    },
   });
 }
 

@@ -51,14 +51,16 @@ export function useTaskActions(where: "list" | "detail") {
           toast.error(t.tasks.openFolderFailed, { description: reason(error) });
         },
       }),
+    // The deleted card often leaves the list before a callback of `mutate` would run, and a callback
+    // of a component gone is dropped: the answer is awaited instead, so the toast always shows.
     remove: (id: string) =>
-      remove.mutate(id, {
-        onSuccess: () => {
+      void remove.mutateAsync(id).then(
+        () => {
           toast.success(t.tasks.deleted);
           if (inDetail) void navigate("/tasks");
         },
-        onError: (error) => toast.error(t.tasks.deleteFailed, { description: reason(error) }),
-      }),
+        (error: unknown) => toast.error(t.tasks.deleteFailed, { description: reason(error) }),
+      ),
     // Unlike poll and download these answer with a toast in the list too: they change where the task goes.
     cancel: (id: string) =>
       cancel.mutate(id, {
