@@ -160,11 +160,15 @@ describe('create page controls', () => {
       await chooseFiles(page, [{ name, mimeType: 'text/plain', buffer: Buffer.from('x') }]);
     await chooseFiles(page, [pngFile('shown.png', [90, 90, 200])]);
     await page.getByText('成功上传 1 张图片', { exact: true }).waitFor();
-    const boxes = await page.locator('[data-sonner-toast][data-visible="true"]').evaluateAll((toasts) =>
-      toasts.map((t) => t.getBoundingClientRect()).map((r) => ({ top: r.top, bottom: r.bottom })));
-    assert.ok(boxes.length >= 2, `toasts shown: ${boxes.length}`);
-    boxes.sort((a, b) => a.top - b.top);
-    for (let i = 1; i < boxes.length; i++) assert.ok(boxes[i].top >= boxes[i - 1].bottom - 1, 'toasts overlap');
+    // Measured once they have come to rest: toasts that have just arrived still slide into place.
+    const apart = (boxes) => boxes.every((box, i) => i === 0 || box.top >= boxes[i - 1].bottom - 1);
+    const boxes = await waitFor(async () => {
+      const shown = await page.locator('[data-sonner-toast][data-visible="true"]').evaluateAll((toasts) =>
+        toasts.map((t) => t.getBoundingClientRect()).map((r) => ({ top: r.top, bottom: r.bottom })));
+      shown.sort((a, b) => a.top - b.top);
+      return shown.length >= 2 && apart(shown) && shown;
+    }, { timeoutMs: 3000, what: 'two or more toasts one under another' });
+    assert.ok(apart(boxes), 'toasts overlap');
     await screenshot(page, 'toasts-1280x800-dark');
 
     const dialogs = [
@@ -178,7 +182,9 @@ describe('create page controls', () => {
       await dialog.waitFor();
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'hidden' });
-      assert.ok(await opener.evaluate((el) => el === document.activeElement), `focus back on the opener of ${title ?? 'the preview'}`);
+      // The preview hands the focus back at the next frame, once it has left the page.
+      await waitFor(() => opener.evaluate((el) => el === document.activeElement),
+        { timeoutMs: 2000, what: `focus back on the opener of ${title ?? 'the preview'}` });
     }
     assert.deepEqual(errors, []);
     await close();
