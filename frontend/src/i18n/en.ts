@@ -157,7 +157,13 @@ export const en: Messages = {
     fixedSeconds: (s: number) => `${s}s (fixed)`,
     ratio: "Aspect ratio",
     ratios: { landscape: "16:9 (landscape)", portrait: "9:16 (portrait)" },
-    imageRatios: { "1:1": "1:1 (square)", "3:4": "3:4 (portrait)", "4:3": "4:3 (landscape)", "9:16": "9:16 (portrait)", "16:9": "16:9 (landscape)" },
+    imageRatios: {
+      "1:1": "1:1 (square)",
+      "3:4": "3:4 (portrait)",
+      "4:3": "4:3 (landscape)",
+      "9:16": "9:16 (portrait)",
+      "16:9": "16:9 (landscape)",
+    },
     imageSize: "Image size",
     submitShortcut: "Ctrl+Enter to submit",
     style: "Video style",
@@ -244,7 +250,8 @@ export const en: Messages = {
     nav: "Settings",
     access: {
       title: "API Key (access key)",
-      description: "The pages use it to tell your tasks apart; it is kept in this browser only and is not a gateway key",
+      description:
+        "The pages use it to tell your tasks apart; it is kept in this browser only and is not a gateway key",
     },
     title: "Settings | Video Generation Platform",
     headingFirst: "System ",
@@ -260,7 +267,8 @@ export const en: Messages = {
       configured: "Configured",
       notConfigured: "Not configured",
       demo: "Demo mode",
-      demoText: "The built-in mock gateway is in use; no real service is called. Save an M- or Z-channel key and restart the program to leave demo mode.",
+      demoText:
+        "The built-in mock gateway is in use; no real service is called. Save an M- or Z-channel key and restart the program to leave demo mode.",
       mKey: "M channel key",
       mKeyHint: "Used for Sora 2.0 (M channel) and Veo 3.1 (M channel)",
       zKey: "Z channel key",
@@ -319,7 +327,8 @@ export const en: Messages = {
       folderEmpty: "The folder cannot be empty",
       folderNul: "The folder cannot contain a null character",
       port: "The port must be a whole number from 1 to 65535",
-      interval: "The polling interval must be a whole number from 1 to 3600: longer leaves tasks unwatched for hours, and the gateway's video links may expire first",
+      interval:
+        "The polling interval must be a whole number from 1 to 3600: longer leaves tasks unwatched for hours, and the gateway's video links may expire first",
     },
     dirty: "Unsaved changes",
     clean: "All changes saved",
@@ -481,7 +490,7 @@ export const en: Messages = {
     retryFailed: "Retry failed",
     clear: "Clear",
     emptyBefore: "No tasks yet. Import a CSV file or click ",
-    emptyAdd: "\"Add\"",
+    emptyAdd: '"Add"',
     emptyAfter: " to create one",
     columns: {
       index: "#",
@@ -585,7 +594,8 @@ export const en: Messages = {
     actionFailed: "Action failed",
     retryAll: "Retry all failed",
     confirmRetryTitle: "Retry all failed tasks?",
-    confirmRetryText: (n: number) => `${plural(n, "failed task goes", "failed tasks go")} back into the queue with ${n === 1 ? "its" : "their"} original settings.`,
+    confirmRetryText: (n: number) =>
+      `${plural(n, "failed task goes", "failed tasks go")} back into the queue with ${n === 1 ? "its" : "their"} original settings.`,
     confirmRetry: (n: number) => `Retry ${plural(n, "task", "tasks")}`,
     retriedAll: (n: number) => `${plural(n, "failed task", "failed tasks")} put back into the queue`,
     retryAllFailed: "Could not put the failed tasks back",

@@ -34,7 +34,8 @@ export const zhCN = {
     officialSite: "官网",
     qrCode: "客服二维码",
     demo: "演示模式",
-    demoHint: "正在使用内置模拟网关：视频任务约 15 秒后完成并下载示例视频，不会调用真实服务。在设置页保存网关密钥后重新启动即可退出演示模式。",
+    demoHint:
+      "正在使用内置模拟网关：视频任务约 15 秒后完成并下载示例视频，不会调用真实服务。在设置页保存网关密钥后重新启动即可退出演示模式。",
   },
   mobileNav: { home: "首页", create: "创作", queue: "队列", me: "我的" },
   theme: {
@@ -118,8 +119,7 @@ export const zhCN = {
     completionCount: (completed: number, total: number) => `${completed} / ${total} 个任务已完成`,
     downloadRate: "下载率",
     downloadLine: "已下载 / 已完成",
-    downloadCount: (downloaded: number, completed: number) =>
-      `${downloaded} / ${completed} 个视频已下载到本地`,
+    downloadCount: (downloaded: number, completed: number) => `${downloaded} / ${completed} 个视频已下载到本地`,
   },
   pages: {
     createHeadingFirst: "创建",
@@ -150,7 +150,13 @@ export const zhCN = {
     fixedSeconds: (s: number) => `${s}秒（固定）`,
     ratio: "画面比例",
     ratios: { landscape: "16:9 (横屏)", portrait: "9:16 (竖屏)" },
-    imageRatios: { "1:1": "1:1 (方形)", "3:4": "3:4 (竖版)", "4:3": "4:3 (横版)", "9:16": "9:16 (竖屏)", "16:9": "16:9 (横屏)" },
+    imageRatios: {
+      "1:1": "1:1 (方形)",
+      "3:4": "3:4 (竖版)",
+      "4:3": "4:3 (横版)",
+      "9:16": "9:16 (竖屏)",
+      "16:9": "16:9 (横屏)",
+    },
     imageSize: "图片尺寸",
     submitShortcut: "Ctrl+Enter 提交",
     style: "视频风格",
@@ -468,7 +474,7 @@ export const zhCN = {
     retryFailed: "重试失败",
     clear: "清空",
     emptyBefore: "暂无任务，请通过 CSV 导入或点击",
-    emptyAdd: "\"添加\"",
+    emptyAdd: '"添加"',
     emptyAfter: "按钮创建任务",
     columns: {
       index: "#",

@@ -5,10 +5,17 @@ import { chunk, MAX_QUEUE, resultError, submitInChunks, toRequest } from "./requ
 import { newRow } from "./row";
 
 describe("toRequest", () => {
-  const base = newRow("r", "提示", INITIAL_DEFAULTS, { _localImage: new File(["x"], "a.png"), _localImagePreview: "blob:a" });
+  const base = newRow("r", "提示", INITIAL_DEFAULTS, {
+    _localImage: new File(["x"], "a.png"),
+    _localImagePreview: "blob:a",
+  });
 
   it.each([
-    ["the uploaded address first", { _remoteImageUrl: "https://host/a.png", imageUrls: ["https://x/b.png"] }, ["https://host/a.png"]],
+    [
+      "the uploaded address first",
+      { _remoteImageUrl: "https://host/a.png", imageUrls: ["https://x/b.png"] },
+      ["https://host/a.png"],
+    ],
     ["else the row's address", { imageUrls: ["https://x/b.png"] }, ["https://x/b.png"]],
     ["an empty list after an upload without a public copy", { _remoteImageUrl: "" }, []],
   ])("sends %s", (_, extra, imageUrls) => {
@@ -71,12 +78,19 @@ describe("submitInChunks", () => {
   it("fails only the requests of a refused batch, with its message", async () => {
     const submit = vi.fn(answer).mockRejectedValueOnce(new Error("一次最多加入 10000 个任务"));
     const outcomes = await submitInChunks(requests(10_002), submit);
-    expect(outcomes.slice(0, 10_000).every((o) => "failure" in o && o.failure === "一次最多加入 10000 个任务")).toBe(true);
+    expect(outcomes.slice(0, 10_000).every((o) => "failure" in o && o.failure === "一次最多加入 10000 个任务")).toBe(
+      true,
+    );
     expect(outcomes[10_000]).toEqual({ result: { success: true, taskId: "p10000" } });
   });
 
   it("reports a missing result as a failure without a message", async () => {
-    const outcomes = await submitInChunks(requests(2), async () => ({ total: 2, queuedCount: 1, failedCount: 0, results: [{ success: true }] }));
+    const outcomes = await submitInChunks(requests(2), async () => ({
+      total: 2,
+      queuedCount: 1,
+      failedCount: 0,
+      results: [{ success: true }],
+    }));
     expect(outcomes[1]).toEqual({ failure: "" });
   });
 });

@@ -9,6 +9,9 @@ export function useUpdateTask() {
   return useMutation({
     mutationFn: ({ id, change }: { id: string; change: TaskChange }) => api.updateTask(id, change),
     onSettled: () =>
-      Promise.all([qc.invalidateQueries({ queryKey: taskKeys.all }), qc.invalidateQueries({ queryKey: queueKeys.all })]),
+      Promise.all([
+        qc.invalidateQueries({ queryKey: taskKeys.all }),
+        qc.invalidateQueries({ queryKey: queueKeys.all }),
+      ]),
   });
 }

@@ -11,13 +11,14 @@ import { PromptCard } from "./prompt-card";
 
 export function CreateForm() {
   const f = useCreateForm();
+  const { clearAfterSubmit } = f;
   const [count, setCount] = useState(1);
   const [showRule, setShowRule] = useState(false);
   const onSubmitted = useCallback(() => {
-    f.clearAfterSubmit();
+    clearAfterSubmit();
     setCount(1);
     setShowRule(false);
-  }, [f.clearAfterSubmit]);
+  }, [clearAfterSubmit]);
   const { busy, sending, submit } = useSubmitTask(onSubmitted);
   // The rule message shows from the first attempt to submit, and follows the prompt from then on.
   const rule = showRule ? promptError(f.form.prompt) : undefined;
@@ -41,6 +42,8 @@ export function CreateForm() {
   };
 
   return (
+    // Ctrl+Enter in any field submits: a shortcut beside the submit button, which stays the way in.
+    // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions
     <form
       onSubmit={onSubmit}
       onKeyDown={(e) => {
@@ -54,13 +57,7 @@ export function CreateForm() {
     >
       <PromptCard value={f.form.prompt} error={rule} onChange={(v) => f.setField("prompt", v)} />
       <ImagesCard entry={f.entry} images={f.images} disabled={busy} onAdd={f.addImages} onRemove={f.removeImage} />
-      <ParamsCard
-        options={f.options}
-        entry={f.entry}
-        form={f.form}
-        setField={f.setField}
-        setProvider={f.setProvider}
-      />
+      <ParamsCard options={f.options} entry={f.entry} form={f.form} setField={f.setField} setProvider={f.setProvider} />
       <FormFooter sending={sending} onQueue={() => send(true)} count={count} onCount={setCount} onReset={onReset} />
     </form>
   );

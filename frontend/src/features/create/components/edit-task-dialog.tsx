@@ -2,16 +2,23 @@ import { AlertCircle, Loader2, Save } from "lucide-react";
 import { useMemo, useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/components/ui/dialog";
 import { t } from "@/i18n";
 import { reuploadLocalImage } from "@/lib/api";
 import type { Task } from "@/lib/types";
-import { useProvidersConfig } from "../api/use-create-settings";
+import { useProvidersConfig } from "@/hooks/use-create-settings";
 import { useUpdateTask } from "../api/use-update-task";
 import { useFormState } from "../hooks/use-form-state";
 import { resolveRemoteUrls } from "../lib/build-request";
 import { promptError } from "../lib/form";
-import { findProvider, providerOptions } from "../lib/providers";
+import { findProvider, providerOptions } from "@/lib/providers";
 import { changedFields, taskToForm } from "../lib/task-form";
 import { ImagesCard } from "./images-card";
 import { ParamsCard } from "./params-card";

@@ -26,7 +26,14 @@ export function FormFooter({ sending, onQueue, count, onCount, onReset }: FormFo
           {sending === "send" ? t.create.submitting : t.create.submit}
         </Button>
         {/* Queued, the task waits its turn in the program; sent directly, the answer comes at once. */}
-        <Button type="button" variant="outline" size="lg" disabled={busy} onClick={onQueue} className="order-first px-4 sm:order-none sm:px-6">
+        <Button
+          type="button"
+          variant="outline"
+          size="lg"
+          disabled={busy}
+          onClick={onQueue}
+          className="order-first px-4 sm:order-none sm:px-6"
+        >
           {sending === "queue" ? <Loader2 className="animate-spin" /> : <ListPlus className="text-gold-400" />}
           {sending === "queue" ? t.queue.adding : t.queue.add}
         </Button>

@@ -2,7 +2,7 @@ import { ImageIcon } from "lucide-react";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { t } from "@/i18n";
 import type { RefImage } from "../lib/form";
-import { imageLimit, type ProviderOption } from "../lib/providers";
+import { imageLimit, type ProviderOption } from "@/lib/providers";
 import { ImageUploader } from "./image-uploader";
 
 interface ImagesCardProps {
@@ -25,7 +25,13 @@ export function ImagesCard({ entry, images, disabled, onAdd, onRemove }: ImagesC
         </CardTitle>
       </CardHeader>
       <CardContent className="space-y-3">
-        <ImageUploader images={images} limit={imageLimit(entry)} disabled={disabled} onAdd={onAdd} onRemove={onRemove} />
+        <ImageUploader
+          images={images}
+          limit={imageLimit(entry)}
+          disabled={disabled}
+          onAdd={onAdd}
+          onRemove={onRemove}
+        />
         {/* Only a positive limit is one: without it (0 or absent) the uploader takes five. */}
         {maxImages !== undefined && maxImages > 0 && maxImages < 5 && (
           <p className="text-xs text-gold-400">{t.create.maxImagesHint(maxImages)}</p>

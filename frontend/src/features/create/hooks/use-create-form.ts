@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useSearchParams } from "react-router";
-import { useDefaults, useProvidersConfig } from "../api/use-create-settings";
+import { useDefaults, useProvidersConfig } from "@/hooks/use-create-settings";
 import { EMPTY_FORM, type CreateFormValues } from "../lib/form";
 import { defaultForm, initialState } from "../lib/initial-state";
-import { FALLBACK_DEFAULTS, providerOptions } from "../lib/providers";
+import { FALLBACK_DEFAULTS, providerOptions } from "@/lib/providers";
 import { readSavedForm, removeSavedForm, restoreSavedForm, writeSavedForm } from "../lib/saved-form";
 import { useHydrated } from "@/hooks/use-hydrated";
 import { useFormState } from "./use-form-state";
@@ -34,13 +34,13 @@ export function useCreateForm() {
   // Until the catalogue is there, the stored values show, without images.
   useEffect(() => {
     if (hydrated) setState({ form: restoreSavedForm(readSavedForm()).form, images: [] });
-  }, [hydrated]);
+  }, [hydrated, setState]);
 
   useEffect(() => {
     if (!hydrated || !loaded || initialised) return;
     setState(initialState(restoreSavedForm(readSavedForm()), params, options, defaults));
     setInitialised(true);
-  }, [hydrated, loaded, initialised, params, options, defaults]);
+  }, [hydrated, loaded, initialised, params, options, defaults, setState]);
 
   useEffect(() => {
     if (!initialised) return;
@@ -52,11 +52,14 @@ export function useCreateForm() {
   }, [initialised, state]);
 
   /** Back to `form` with no images, and nothing kept in storage. */
-  const clear = useCallback((form: CreateFormValues) => {
-    skipSave.current = true;
-    setState({ form, images: [] });
-    removeSavedForm();
-  }, []);
+  const clear = useCallback(
+    (form: CreateFormValues) => {
+      skipSave.current = true;
+      setState({ form, images: [] });
+      removeSavedForm();
+    },
+    [setState],
+  );
 
   const reset = useCallback(() => clear(defaultForm(options, defaults)), [clear, options, defaults]);
   const clearAfterSubmit = useCallback(() => clear(EMPTY_FORM), [clear]);

@@ -1,7 +1,7 @@
 import { useCallback, useState, type Dispatch, type SetStateAction } from "react";
 import { withProvider, type CreateFormValues, type RefImage } from "../lib/form";
 import type { FormState } from "../lib/initial-state";
-import { findProvider, type ProviderOptions } from "../lib/providers";
+import { findProvider, type ProviderOptions } from "@/lib/providers";
 
 /**
  * A task's fields and reference images as the create form edits them: the create page keeps

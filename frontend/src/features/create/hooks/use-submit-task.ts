@@ -8,7 +8,7 @@ import { queueKeys, taskKeys } from "@/lib/query-keys";
 import type { CreateTaskRequest } from "@/lib/types";
 import { buildRequest, resolveRemoteUrls } from "../lib/build-request";
 import type { CreateFormValues, RefImage } from "../lib/form";
-import type { ProviderOption } from "../lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 
 interface SubmitInput {
   form: CreateFormValues;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Task } from "@/lib/types";
-import { BUILTIN_PROVIDERS, findProvider } from "./providers";
+import { BUILTIN_PROVIDERS, findProvider } from "@/lib/providers";
 import { changedFields, taskToForm } from "./task-form";
 
 const task = (extra: Partial<Task> = {}): Task => ({
@@ -29,7 +29,10 @@ const edit = (t: Task, change: (s: ReturnType<typeof taskToForm>) => ReturnType<
   const before = taskToForm(t);
   const after = change(structuredClone(before));
   const remote = after.images.map((i) => i.remoteUrl).filter(Boolean);
-  return changedFields(before, after, remote, { before: entry(before.form.provider), after: entry(after.form.provider) });
+  return changedFields(before, after, remote, {
+    before: entry(before.form.provider),
+    after: entry(after.form.provider),
+  });
 };
 
 describe("taskToForm", () => {
@@ -38,7 +41,13 @@ describe("taskToForm", () => {
     expect(taskToForm(task({ localImageUrls: null })).images).toEqual([
       { localUrl: "https://host/a.png", remoteUrl: "https://host/a.png" },
     ]);
-    expect(taskToForm(task()).form).toMatchObject({ provider: "sora2m", model: "sora-2", duration: 15, style: "anime", thumbnail: true });
+    expect(taskToForm(task()).form).toMatchObject({
+      provider: "sora2m",
+      model: "sora-2",
+      duration: 15,
+      style: "anime",
+      thumbnail: true,
+    });
   });
 });
 
@@ -55,9 +64,23 @@ describe("changedFields", () => {
   it("sends the whole request for another channel, emptying what the new one lacks", () => {
     const change = edit(task(), (s) => ({
       ...s,
-      form: { ...s.form, provider: "veo3m", model: "veo3.1-fast", style: "", watermark: false, thumbnail: false, private: false },
+      form: {
+        ...s.form,
+        provider: "veo3m",
+        model: "veo3.1-fast",
+        style: "",
+        watermark: false,
+        thumbnail: false,
+        private: false,
+      },
     }));
-    expect(change).toMatchObject({ provider: "veo3m", model: "veo3.1-fast", prompt: "雨夜的街道", duration: 8, aspectRatio: "16:9" });
+    expect(change).toMatchObject({
+      provider: "veo3m",
+      model: "veo3.1-fast",
+      prompt: "雨夜的街道",
+      duration: 8,
+      aspectRatio: "16:9",
+    });
     expect(change).toMatchObject({ style: "", watermark: false, thumbnail: false, private: false, storyboard: false });
   });
 });

@@ -2,7 +2,7 @@ import type { CreateTaskRequest, Task, TaskChange } from "@/lib/types";
 import { buildRequest } from "./build-request";
 import { EMPTY_FORM } from "./form";
 import type { FormState } from "./initial-state";
-import type { ProviderOption } from "./providers";
+import type { ProviderOption } from "@/lib/providers";
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 const texts = (v: unknown) => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && x !== "") : []);
@@ -12,9 +12,10 @@ export function taskToForm(task: Task): FormState {
   const local = texts(task.localImageUrls);
   const remote = texts(task.imageUrls);
   // Images were stored side by side; a task sent by a script may carry remote addresses only.
-  const images = local.length > 0
-    ? local.map((localUrl, i) => ({ localUrl, remoteUrl: remote[i] ?? "" }))
-    : remote.map((url) => ({ localUrl: url, remoteUrl: url }));
+  const images =
+    local.length > 0
+      ? local.map((localUrl, i) => ({ localUrl, remoteUrl: remote[i] ?? "" }))
+      : remote.map((url) => ({ localUrl: url, remoteUrl: url }));
   return {
     form: {
       ...EMPTY_FORM,

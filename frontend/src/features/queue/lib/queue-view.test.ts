@@ -33,6 +33,9 @@ describe("queue bar", () => {
     expect(withPause(idle, { pause: true })).toMatchObject({ paused: true, pausedProviders: [] });
     const one = withPause(idle, { pause: true, provider: "veo3m" });
     expect(one).toMatchObject({ paused: false, pausedProviders: ["veo3m"] });
-    expect(withPause(withPause(one, { pause: true, provider: "veo3m" }), { pause: false, provider: "veo3m" }).pausedProviders).toEqual([]);
+    expect(
+      withPause(withPause(one, { pause: true, provider: "veo3m" }), { pause: false, provider: "veo3m" })
+        .pausedProviders,
+    ).toEqual([]);
   });
 });

@@ -43,7 +43,9 @@ export function ConfirmDialog({
         </AlertDialogHeader>
         <AlertDialogFooter>
           <AlertDialogCancel>{dismissLabel}</AlertDialogCancel>
-          <AlertDialogAction onClick={onConfirm} variant={confirmTone}>{confirmLabel}</AlertDialogAction>
+          <AlertDialogAction onClick={onConfirm} variant={confirmTone}>
+            {confirmLabel}
+          </AlertDialogAction>
         </AlertDialogFooter>
       </AlertDialogContent>
     </AlertDialog>

@@ -13,12 +13,18 @@ function stubProgram(state: QueueState, failed = 0) {
     const key = `${init?.method ?? "GET"} ${url}`;
     calls.push({ key, body: init?.body ? JSON.parse(String(init.body)) : undefined });
     const body =
-      key === "GET /api/queue" ? state
-      : key === "GET /api/stats" ? { total: 9, failed }
-      : key === "POST /api/tasks/retry-failed" ? { count: failed }
-      : key === "GET /api/providers/config" ? undefined
-      : { success: true };
-    return body === undefined ? new Response("{}", { status: 500 }) : new Response(JSON.stringify(body), { status: 200 });
+      key === "GET /api/queue"
+        ? state
+        : key === "GET /api/stats"
+          ? { total: 9, failed }
+          : key === "POST /api/tasks/retry-failed"
+            ? { count: failed }
+            : key === "GET /api/providers/config"
+              ? undefined
+              : { success: true };
+    return body === undefined
+      ? new Response("{}", { status: 500 })
+      : new Response(JSON.stringify(body), { status: 200 });
   });
   return calls;
 }

@@ -13,7 +13,13 @@ interface TaskConfirmDialogsProps {
 }
 
 /** The questions asked before a task is deleted or cancelled, wherever its actions are shown. */
-export function TaskConfirmDialogs({ confirming, onConfirmingChange, queued, onDelete, onCancel }: TaskConfirmDialogsProps) {
+export function TaskConfirmDialogs({
+  confirming,
+  onConfirmingChange,
+  queued,
+  onDelete,
+  onCancel,
+}: TaskConfirmDialogsProps) {
   return (
     <>
       <ConfirmDialog
