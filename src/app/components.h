@@ -4,6 +4,7 @@
 #include "queue/handlers/download_handler.h"
 #include "queue/memory_queue.h"
 #include "service/first_poll.h"
+#include "webhook/dispatcher.h"
 
 #include <memory>
 
@@ -37,6 +38,9 @@ class HostLimiter;
 namespace reelvane::notify {
 class BatchTracker;
 }
+namespace reelvane::webhook {
+class Feed;
+}
 namespace reelvane::queue::handlers {
 class PollHandler;
 class DownloadHandler;
@@ -52,6 +56,7 @@ struct ComponentOptions {
     std::chrono::milliseconds firstPoll = service::kFirstPollDelay;
     // At stop, how long the queue's sends in flight may still finish.
     std::chrono::milliseconds sendGrace{3'000};
+    webhook::DispatcherOptions webhooks;
 };
 
 // Every long-lived component, one of each, shared by reference for the life of the process.
@@ -74,6 +79,8 @@ struct Components {
     std::shared_ptr<repository::QueuePauseRepository> queuePauses;
     std::shared_ptr<service::QueueSender> queueSender;
     std::shared_ptr<service::QueueControl> queueControl;
+    std::shared_ptr<webhook::Dispatcher> webhooks;
+    std::shared_ptr<webhook::Feed> webhookFeed;
 };
 
 // Builds the background components in their fixed order and binds the job types to the

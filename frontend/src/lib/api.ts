@@ -20,6 +20,9 @@ import type {
   Task,
   TaskChange,
   TaskQuery,
+  WebhookResult,
+  WebhookTarget,
+  WebhookTestResult,
 } from "./types";
 
 // The pages are served by the program itself, so the API lives on the page's own origin.
@@ -159,6 +162,8 @@ export const api = {
       return false;
     }
   },
+  testWebhook: (target: WebhookTarget) => request<WebhookTestResult>("/settings/webhooks/test", post(target)),
+  getWebhookResults: () => request<{ results: WebhookResult[] }>("/settings/webhooks/results"),
 };
 
 export type Api = typeof api;
