@@ -1,5 +1,7 @@
 import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useEffect } from "react";
 import { api } from "@/lib/api";
+import { liveUpdates, type MessageHandler } from "@/lib/live-updates";
 import { queueKeys, statsKeys, taskKeys } from "@/lib/query-keys";
 import type { QueueState } from "@/lib/types";
 import { queueBusy } from "../lib/queue-view";
@@ -8,7 +10,19 @@ import { queueBusy } from "../lib/queue-view";
 export const QUEUE_BUSY_MS = 3_000;
 export const QUEUE_IDLE_MS = 15_000;
 
+// The program announces a pause or a resume, from any window or script, at once.
+const PAUSE_EVENTS = new Set(["queue_paused", "queue_resumed"]);
+
 export function useQueueState(enabled = true) {
+  const qc = useQueryClient();
+  useEffect(() => {
+    if (!enabled) return;
+    const handler: MessageHandler = (type) => {
+      if (PAUSE_EVENTS.has(type)) void qc.invalidateQueries({ queryKey: queueKeys.all });
+    };
+    liveUpdates.addMessageHandler(handler);
+    return () => liveUpdates.removeMessageHandler(handler);
+  }, [enabled, qc]);
   return useQuery({
     queryKey: queueKeys.all,
     queryFn: api.getQueue,
