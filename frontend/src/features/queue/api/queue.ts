@@ -37,6 +37,8 @@ export function useFailedCount(enabled = true) {
     queryKey: statsKeys.byProvider(),
     queryFn: () => api.getStats(),
     enabled,
+    // Tasks fail in the background too, as the queue sends them.
+    refetchInterval: QUEUE_IDLE_MS,
     select: (stats) => Number(stats.failed) || 0,
   });
   return data ?? 0;
