@@ -48,12 +48,6 @@ struct Filter {
 constexpr std::string_view providerNameCondition =
     "t.provider_id IN (SELECT id FROM providers WHERE name = ?)";
 
-// The search text as one FTS5 phrase: every character literal, operators included.
-std::string ftsPhrase(std::string_view text);
-
-// Adds the prompt search (when `search` is not empty) to `f` and gives the FROM clause it needs.
-std::string_view addSearch(Filter& f, std::string_view search, bool indexed);
-
 // An UPDATE of `columns` and updated_at on the row `id` that also meets `guard`. A name that is
 // not an updatable task column fails.
 Result<Statement> prepareTaskUpdate(database::Connection& conn, std::string_view id,
