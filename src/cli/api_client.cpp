@@ -78,8 +78,9 @@ Outcome<boost::json::value> ApiClient::json(const std::string& method, const std
         return std::unexpected(answer.error());
     boost::system::error_code ec;
     auto parsed = boost::json::parse(*answer, ec);
-    if (ec)
-        return failWith(kFailed, fmt::format("{} 的回答不是 JSON", path));
+    // Every route it calls answers an object; anything else is some other program at the address.
+    if (ec || !parsed.is_object())
+        return failWith(kFailed, fmt::format("{} 的回答不是 JSON 对象", path));
     return parsed;
 }
 

@@ -26,6 +26,8 @@ class ApiClient {
 public:
     explicit ApiClient(Endpoint endpoint);
 
+    const Endpoint& endpoint() const { return endpoint_; }
+
     Outcome<boost::json::value> get(const std::string& path) const;
     Outcome<boost::json::value> post(const std::string& path, const boost::json::value& body) const;
     // The raw body of a GET (the CSV report).

@@ -1,7 +1,9 @@
 #include "cli/commands.h"
 
 #include "cli/batch_csv.h"
+#include "cli/live_updates.h"
 #include "cli/table.h"
+#include "cli/task_wait.h"
 #include "config/file_ops.h"
 #include "model/status.h"
 
@@ -17,7 +19,6 @@
 #include <functional>
 #include <map>
 #include <span>
-#include <thread>
 #include <unistd.h>
 
 namespace reelvane::cli {
@@ -27,8 +28,9 @@ namespace {
 namespace json = boost::json;
 using model::TaskStatus;
 
-// How often a task being waited for is looked at: a read of one row, about nothing to the program.
-constexpr auto kPollEvery = std::chrono::seconds(2);
+// How long a wait listens to the live socket alone before it reads its tasks again, in case an
+// update was lost on the way.
+constexpr auto kQuietFor = std::chrono::seconds(30);
 
 std::string textOf(const json::object& o, std::string_view key) {
     const auto* v = o.if_contains(key);
@@ -148,51 +150,45 @@ std::string progressLine(const json::object& task) {
     return line;
 }
 
-bool downloadSettled(const json::object& task) {
-    const auto d = textOf(task, "downloadStatus");
-    return d != "pending" && d != "downloading";
-}
-
 // Follows `ids` until each has ended (and, with `download`, its file has been fetched by the
 // program), with one progress line per change on standard error. kDone when all completed.
 Outcome<ExitCode> waitForTasks(const ApiClient& api, const std::vector<std::string>& ids,
                                const std::string& downloadDir, bool asJson) {
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    std::map<std::string, std::string> shown;
-    std::map<std::string, json::object> ended;
-    while (ended.size() < ids.size()) {
-        for (const auto& id : ids) {
-            if (ended.contains(id))
-                continue;
+    // Opened before the tasks are first read, so that no update falls between the two.
+    LiveUpdates live(api.endpoint(), kQuietFor);
+    live.connect();
+    const TaskFeed feed{
+        .read = [&](const std::string& id) -> Outcome<json::object> {
             auto task = api.get("/api/tasks/" + encoded(id));
             if (!task)
                 return std::unexpected(task.error());
-            const auto& o = task->as_object();
-            const std::string line = progressLine(o);
-            if (shown[id] != line) {
-                // A terminal sees one line rewritten in place; a log file one line per change.
-                if (terminal)
-                    fmt::print(stderr, "\r\033[K{}", line);
-                else
-                    fmt::print(stderr, "{}\n", line);
-                shown[id] = line;
-            }
-            const auto status = textOf(o, "status");
-            if (TaskStatus::isFinal(status) &&
-                (downloadDir.empty() || status != TaskStatus::Completed || downloadSettled(o))) {
-                ended[id] = o;
-                if (terminal)
-                    fmt::print(stderr, "\n");
-            }
+            return task->as_object();
+        },
+        .next = [&] { return live.next(); },
+    };
+    std::map<std::string, std::string> shown;
+    auto ended = followTasks(ids, !downloadDir.empty(), feed, [&](const json::object& task, bool last) {
+        const auto id = textOf(task, "id");
+        const std::string line = progressLine(task);
+        if (shown[id] != line) {
+            // A terminal sees one line rewritten in place; a log file one line per change.
+            if (terminal)
+                fmt::print(stderr, "\r\033[K{}", line);
+            else
+                fmt::print(stderr, "{}\n", line);
+            shown[id] = line;
         }
-        if (ended.size() < ids.size())
-            std::this_thread::sleep_for(kPollEvery);
-    }
+        if (last && terminal)
+            fmt::print(stderr, "\n");
+    });
+    if (!ended)
+        return std::unexpected(ended.error());
 
     ExitCode code = kDone;
     json::array all;
     for (const auto& id : ids) {
-        const auto& task = ended[id];
+        const auto& task = (*ended)[id];
         const auto status = textOf(task, "status");
         if (status != TaskStatus::Completed) {
             code = kFailed;
