@@ -5,6 +5,7 @@
 #include "config/paths.h"
 
 #include <boost/json.hpp>
+#include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -43,6 +44,12 @@ std::string defaultUrl() {
             port = cfg->ServerPort;
     }
     return fmt::format("http://localhost:{}", port);
+}
+
+bool isProgramAddress(std::string_view url) {
+    const auto parsed = boost::urls::parse_uri(url);
+    return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") &&
+           !parsed->host().empty();
 }
 
 ApiClient::ApiClient(Endpoint endpoint)

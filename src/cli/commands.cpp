@@ -41,6 +41,16 @@ std::string textOf(const json::object& o, std::string_view key) {
     return json::serialize(*v);
 }
 
+// The name of a task's provider or model as --provider and --model take it; its id when the
+// record does not carry it.
+std::string nameOf(const json::object& task, std::string_view key) {
+    if (const auto* v = task.if_contains(key); v && v->is_object()) {
+        if (auto name = textOf(v->as_object(), "name"); !name.empty())
+            return name;
+    }
+    return textOf(task, fmt::format("{}Id", key));
+}
+
 std::string encoded(std::string_view text) {
     return boost::urls::encode(text, boost::urls::unreserved_chars);
 }
@@ -374,7 +384,7 @@ Outcome<ExitCode> list(Context& c) {
         for (const auto& item : items->as_array()) {
             const auto& t = item.as_object();
             table.add({textOf(t, "id"), textOf(t, "status"), textOf(t, "progress") + "%",
-                       textOf(t, "providerId"), textOf(t, "modelId"), textOf(t, "createdAt"),
+                       nameOf(t, "provider"), nameOf(t, "model"), textOf(t, "createdAt"),
                        textOf(t, "prompt")});
         }
     }
@@ -398,8 +408,12 @@ Outcome<ExitCode> show(Context& c) {
     }
     Table table({"字段", "值"});
     for (const auto& [key, value] : task->as_object()) {
-        if (key == "logs" || key == "apiKey" || key == "provider" || key == "model")
+        if (key == "logs" || key == "apiKey" || key == "providerId" || key == "modelId")
             continue;
+        if (key == "provider" || key == "model") {
+            table.add({std::string(key), nameOf(task->as_object(), key)});
+            continue;
+        }
         table.add({std::string(key), value.is_string() ? std::string(value.as_string())
                                                        : json::serialize(value)});
     }

@@ -118,6 +118,8 @@ TEST_F(CliProcess, SubmitWaitAndDownloadBringTheFileHome) {
     const auto table = cli({"list", "--search", "海边"});
     EXPECT_NE(table.out.find(id), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("状态"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("sora2z  sora-2-all"), std::string::npos)
+        << "provider and model by the names the options take: " << table.out;
 
     const auto csv = cli({"export", "--ids", id});
     EXPECT_EQ(csv.code, 0);
@@ -147,6 +149,7 @@ TEST_F(CliProcess, FailuresEndWithTheirCodesAndOneLine) {
         {cli({"list", "--bogus"}), 2},
         {cli({"submit", "--prompt", "x"}), 2},
         {cli({"list"}, "cli-user", "http://127.0.0.1:1"), 3},
+        {cli({"list"}, "cli-user", "localhost:8080"), 2},
     };
     for (const auto& [run, code] : cases) {
         EXPECT_EQ(run.code, code) << run.err;
