@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/batch_csv.h"
+#include "cli/json_text.h"
 #include "cli/live_updates.h"
 #include "cli/table.h"
 #include "cli/task_wait.h"
@@ -31,15 +32,6 @@ using model::TaskStatus;
 // How long a wait listens to the live socket alone before it reads its tasks again, in case an
 // update was lost on the way.
 constexpr auto kQuietFor = std::chrono::seconds(30);
-
-std::string textOf(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    if (!v || v->is_null())
-        return {};
-    if (v->is_string())
-        return std::string(v->as_string());
-    return json::serialize(*v);
-}
 
 // The name of a task's provider or model as --provider and --model take it; its id when the
 // record does not carry it.

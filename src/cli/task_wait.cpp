@@ -1,5 +1,6 @@
 #include "cli/task_wait.h"
 
+#include "cli/json_text.h"
 #include "model/status.h"
 
 namespace reelvane::cli {
@@ -8,11 +9,6 @@ namespace {
 
 namespace json = boost::json;
 using model::TaskStatus;
-
-std::string textOf(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    return v && v->is_string() ? std::string(v->as_string()) : std::string();
-}
 
 bool settled(const json::object& task, bool needFile) {
     const auto status = textOf(task, "status");
