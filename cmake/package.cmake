@@ -75,9 +75,9 @@ set(CPACK_PACKAGE_VENDOR "Reelvane")
 set(CPACK_PACKAGE_CONTACT "Reelvane <reelvane@releases.example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "sends prompts to AI video and image gateways and follows every job")
+# CPack puts the summary on the first line itself; this is the long description below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "sends prompts to AI video and image gateways and follows every job\n\
-Reelvane sends prompts to remote AI video and image generation gateways, follows\n\
+    "Reelvane sends prompts to remote AI video and image generation gateways, follows\n\
 every job until it is done, downloads the results into local folders and shows\n\
 each task live, in a window (reelvane) or in a browser (reelvane-server).\n\
 reelvane-cli drives a running program from scripts.")

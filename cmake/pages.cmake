@@ -12,6 +12,8 @@ option(REELVANE_PAGES "Build the pages in frontend/ (needs Node and npm) and emb
 
 set(pages_root "${CMAKE_CURRENT_SOURCE_DIR}/frontend")
 set(pages_build "${CMAKE_CURRENT_BINARY_DIR}/pages")
+# Ninja makes the folders of a command's outputs; Makefiles do not, and the stamps land here.
+file(MAKE_DIRECTORY "${pages_build}")
 set(pages_generated "${pages_build}/pages_embedded.cpp")
 set(pages_embed_script "${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedPages.cmake")
 

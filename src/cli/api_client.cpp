@@ -5,6 +5,7 @@
 #include "config/paths.h"
 
 #include <boost/json.hpp>
+#include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -46,6 +47,12 @@ std::string defaultUrl() {
     return fmt::format("http://localhost:{}", port);
 }
 
+bool isProgramAddress(std::string_view url) {
+    const auto parsed = boost::urls::parse_uri(url);
+    return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") &&
+           !parsed->host().empty();
+}
+
 ApiClient::ApiClient(Endpoint endpoint)
     : endpoint_(std::move(endpoint)),
       client_({httputil::WithMaxRetries(0), httputil::WithTimeout(kTimeout)}) {
@@ -77,8 +84,9 @@ Outcome<boost::json::value> ApiClient::json(const std::string& method, const std
     auto answer = TRY(send(method, path, std::move(body)));
     boost::system::error_code ec;
     auto parsed = boost::json::parse(answer, ec);
-    if (ec)
-        return failWith(kFailed, fmt::format("{} 的回答不是 JSON", path));
+    // Every route it calls answers an object; anything else is some other program at the address.
+    if (ec || !parsed.is_object())
+        return failWith(kFailed, fmt::format("{} 的回答不是 JSON 对象", path));
     return parsed;
 }
 

@@ -20,11 +20,16 @@ struct Endpoint {
 // config.yaml>, port 8080 when the file or the setting is missing.
 std::string defaultUrl();
 
+// True when `url` can be the program's address: http or https with a host.
+bool isProgramAddress(std::string_view url);
+
 // Calls to the local API. A program that does not answer is kUnreachable; an answer of 400 and
 // above is kFailed with the answer's own error text.
 class ApiClient {
 public:
     explicit ApiClient(Endpoint endpoint);
+
+    const Endpoint& endpoint() const { return endpoint_; }
 
     Outcome<boost::json::value> get(const std::string& path) const;
     Outcome<boost::json::value> post(const std::string& path, const boost::json::value& body) const;

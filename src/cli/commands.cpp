@@ -1,7 +1,10 @@
 #include "cli/commands.h"
 
 #include "cli/batch_csv.h"
+#include "cli/json_text.h"
+#include "cli/live_updates.h"
 #include "cli/table.h"
+#include "cli/task_wait.h"
 #include "config/file_ops.h"
 #include "model/status.h"
 
@@ -17,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <span>
-#include <thread>
 #include <unistd.h>
 
 namespace reelvane::cli {
@@ -27,16 +29,18 @@ namespace {
 namespace json = boost::json;
 using model::TaskStatus;
 
-// How often a task being waited for is looked at: a read of one row, about nothing to the program.
-constexpr auto kPollEvery = std::chrono::seconds(2);
+// How long a wait listens to the live socket alone before it reads its tasks again, in case an
+// update was lost on the way.
+constexpr auto kQuietFor = std::chrono::seconds(30);
 
-std::string textOf(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    if (!v || v->is_null())
-        return {};
-    if (v->is_string())
-        return std::string(v->as_string());
-    return json::serialize(*v);
+// The name of a task's provider or model as --provider and --model take it; its id when the
+// record does not carry it.
+std::string nameOf(const json::object& task, std::string_view key) {
+    if (const auto* v = task.if_contains(key); v && v->is_object()) {
+        if (auto name = textOf(v->as_object(), "name"); !name.empty())
+            return name;
+    }
+    return textOf(task, fmt::format("{}Id", key));
 }
 
 std::string encoded(std::string_view text) {
@@ -144,25 +148,25 @@ std::string progressLine(const json::object& task) {
     return line;
 }
 
-bool downloadSettled(const json::object& task) {
-    const auto d = textOf(task, "downloadStatus");
-    return d != "pending" && d != "downloading";
-}
-
 // Follows `ids` until each has ended (and, with `download`, its file has been fetched by the
 // program), with one progress line per change on standard error. kDone when all completed.
 Outcome<ExitCode> waitForTasks(const ApiClient& api, const std::vector<std::string>& ids,
                                const std::string& downloadDir, bool asJson) {
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    // Opened before the tasks are first read, so that no update falls between the two.
+    LiveUpdates live(api.endpoint(), kQuietFor);
+    live.connect();
+    const TaskFeed feed{
+        .read = [&](const std::string& id) -> Outcome<json::object> {
+            return TRY(api.get("/api/tasks/" + encoded(id))).as_object();
+        },
+        .next = [&] { return live.next(); },
+    };
     std::map<std::string, std::string> shown;
-    std::map<std::string, json::object> ended;
-    while (ended.size() < ids.size()) {
-        for (const auto& id : ids) {
-            if (ended.contains(id))
-                continue;
-            auto task = TRY(api.get("/api/tasks/" + encoded(id)));
-            const auto& o = task.as_object();
-            const std::string line = progressLine(o);
+    auto ended =
+        TRY(followTasks(ids, !downloadDir.empty(), feed, [&](const json::object& task, bool last) {
+            const auto id = textOf(task, "id");
+            const std::string line = progressLine(task);
             if (shown[id] != line) {
                 // A terminal sees one line rewritten in place; a log file one line per change.
                 if (terminal)
@@ -171,17 +175,9 @@ Outcome<ExitCode> waitForTasks(const ApiClient& api, const std::vector<std::stri
                     fmt::print(stderr, "{}\n", line);
                 shown[id] = line;
             }
-            const auto status = textOf(o, "status");
-            if (TaskStatus::isFinal(status) &&
-                (downloadDir.empty() || status != TaskStatus::Completed || downloadSettled(o))) {
-                ended[id] = o;
-                if (terminal)
-                    fmt::print(stderr, "\n");
-            }
-        }
-        if (ended.size() < ids.size())
-            std::this_thread::sleep_for(kPollEvery);
-    }
+            if (last && terminal)
+                fmt::print(stderr, "\n");
+        }));
 
     ExitCode code = kDone;
     json::array all;
@@ -342,7 +338,7 @@ Outcome<ExitCode> list(Context& c) {
         for (const auto& item : items->as_array()) {
             const auto& t = item.as_object();
             table.add({textOf(t, "id"), textOf(t, "status"), textOf(t, "progress") + "%",
-                       textOf(t, "providerId"), textOf(t, "modelId"), textOf(t, "createdAt"),
+                       nameOf(t, "provider"), nameOf(t, "model"), textOf(t, "createdAt"),
                        textOf(t, "prompt")});
         }
     }
@@ -363,8 +359,12 @@ Outcome<ExitCode> show(Context& c) {
     }
     Table table({"字段", "值"});
     for (const auto& [key, value] : task.as_object()) {
-        if (key == "logs" || key == "apiKey" || key == "provider" || key == "model")
+        if (key == "logs" || key == "apiKey" || key == "providerId" || key == "modelId")
             continue;
+        if (key == "provider" || key == "model") {
+            table.add({std::string(key), nameOf(task.as_object(), key)});
+            continue;
+        }
         table.add({std::string(key),
                    value.is_string() ? std::string(value.as_string()) : json::serialize(value)});
     }

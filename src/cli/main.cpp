@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "reelvane-cli: {}\n{}", why, usageText());
         return kUsage;
     }
+    if (*url && !isProgramAddress(**url)) {
+        fmt::print(stderr, "reelvane-cli: --url 需要 http:// 或 https:// 开头的地址: {}\n", **url);
+        return kUsage;
+    }
     Endpoint endpoint{*url ? **url : defaultUrl(), *key ? **key : ""};
     if (endpoint.key.empty()) {
         if (const char* env = std::getenv("REELVANE_KEY"))

@@ -34,9 +34,14 @@ Result<Config> Load() {
         const bool missing = text.error().errnum == ENOENT || text.error().errnum == ENOTDIR;
         if (!missing)
             return fail(text.error().error);
-        // First run: the folder settings keep their relative form.
+        // First run: the folder settings keep their relative form, used from the working folder
+        // as they always were beside the executable. A program folder of its own (an installed
+        // copy, or --folder) is started from anywhere: its data folders live inside it from the
+        // first run on, as they do on every later one.
         if (!cfg.Save())
             tryFallbackLocation(cfg);
+        else if (programFolderSource() != FolderSource::Executable)
+            ensureAbsolutePaths(cfg);
         return cfg;
     }
 

@@ -115,6 +115,7 @@ std::string GetExeDir() {
 void setExeDir(std::string dir) {
     std::lock_guard lock(exeDirMutex);
     keptExeDir = std::move(dir);
+    keptSource = FolderSource::Executable;
 }
 
 std::string ConfigPath() {

@@ -42,7 +42,8 @@ std::string ConfigPath();   // program folder / config.yaml
 std::string DatabasePath(); // program folder / data.db
 std::string LogPath();      // program folder / reelvane.log
 
-// Replaces the kept program folder (the per-user fallback; tests use it to isolate themselves).
+// Replaces the kept program folder, taken as the executable's own (the per-user fallback; tests use
+// it to isolate themselves).
 void setExeDir(std::string dir);
 
 // The per-user configuration folder: $APPDATA, else $XDG_CONFIG_HOME, else ~/.config; "" if none.

@@ -96,8 +96,17 @@ TEST_F(CliProcess, SubmitWaitAndDownloadBringTheFileHome) {
                           .filename();
     EXPECT_GT(std::filesystem::file_size(target.path() / name), 0u);
 
-    // The same task by id, as a table and as JSON; wait on a finished task returns at once.
+    // The wait listened to the live socket: the task was read when the wait began and when it
+    // ended, never in between.
     const std::string id(task.at("id").as_string());
+    const std::string log = server_->stdoutText() + server_->stderrText();
+    std::size_t reads = 0;
+    for (auto at = log.find("GET /api/tasks/" + id + "\n"); at != std::string::npos;
+         at = log.find("GET /api/tasks/" + id + "\n", at + 1))
+        ++reads;
+    EXPECT_EQ(reads, 2u) << log;
+
+    // The same task by id, as a table and as JSON; wait on a finished task returns at once.
     const auto shown = cli({"show", id});
     EXPECT_EQ(shown.code, 0);
     EXPECT_NE(shown.out.find("海边日落"), std::string::npos) << shown.out;
@@ -109,6 +118,8 @@ TEST_F(CliProcess, SubmitWaitAndDownloadBringTheFileHome) {
     const auto table = cli({"list", "--search", "海边"});
     EXPECT_NE(table.out.find(id), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("状态"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("sora2z  sora-2-all"), std::string::npos)
+        << "provider and model by the names the options take: " << table.out;
 
     const auto csv = cli({"export", "--ids", id});
     EXPECT_EQ(csv.code, 0);
@@ -138,6 +149,7 @@ TEST_F(CliProcess, FailuresEndWithTheirCodesAndOneLine) {
         {cli({"list", "--bogus"}), 2},
         {cli({"submit", "--prompt", "x"}), 2},
         {cli({"list"}, "cli-user", "http://127.0.0.1:1"), 3},
+        {cli({"list"}, "cli-user", "localhost:8080"), 2},
     };
     for (const auto& [run, code] : cases) {
         EXPECT_EQ(run.code, code) << run.err;

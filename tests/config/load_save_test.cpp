@@ -55,6 +55,19 @@ TEST_F(ConfigFile, FirstLoadWritesTheDefaultsAndKeepsRelativeFolders) {
     EXPECT_EQ(entriesOf(tmp.path()), std::vector<std::string>{"config.yaml"});
 }
 
+// An installed copy starts from whatever folder the desktop gives it: its first run must not
+// scatter data folders there.
+TEST_F(ConfigFile, FirstLoadInAFolderOfItsOwnKeepsTheDataFoldersInside) {
+    const auto chosen = tmp / "own";
+    ASSERT_TRUE(useProgramFolder(chosen.string()));
+    auto cfg = Load();
+    ASSERT_TRUE(cfg.has_value()) << cfg.error().text;
+    EXPECT_EQ(cfg->VideoDir, (chosen / "data" / "videos").string());
+    EXPECT_EQ(cfg->ImageDir, (chosen / "data" / "images").string());
+    EXPECT_EQ(readFile(chosen / "config.yaml"), toYaml(DefaultConfig()))
+        << "the file keeps the relative form, so the folder can be moved";
+}
+
 TEST_F(ConfigFile, SaveThenLoadGivesTheSameRecordWithAbsoluteFolders) {
     Config saved = DefaultConfig();
     saved.MKey = "sk-m";

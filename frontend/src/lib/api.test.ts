@@ -76,6 +76,31 @@ describe("request routine", () => {
     ]);
   });
 
+  it("sends the queue's calls with their methods, paths and bodies", async () => {
+    const fetch = answer(200, '{"count":3}');
+    vi.stubGlobal("fetch", fetch);
+    await api.pauseQueue();
+    await api.pauseQueue("veo3m");
+    await api.resumeQueue("sora2m");
+    await api.moveTask("t-1", "front");
+    await api.updateTask("t-1", { prompt: "new", style: "" });
+    await expect(api.retryFailed()).resolves.toBe(3);
+    await api.queueTasks([{ provider: "sora2m", model: "sora-2", prompt: "p" }]);
+    const calls = fetch.mock.calls.map((c) => {
+      const [url, init] = c as unknown as [string, RequestInit];
+      return [init.method ?? "GET", url, init.body ?? null];
+    });
+    expect(calls).toEqual([
+      ["POST", "/api/queue/pause", null],
+      ["POST", "/api/queue/pause", '{"provider":"veo3m"}'],
+      ["POST", "/api/queue/resume", '{"provider":"sora2m"}'],
+      ["POST", "/api/tasks/t-1/move", '{"to":"front"}'],
+      ["PATCH", "/api/tasks/t-1", '{"prompt":"new","style":""}'],
+      ["POST", "/api/tasks/retry-failed", null],
+      ["POST", "/api/queue", '[{"provider":"sora2m","model":"sora-2","prompt":"p"}]'],
+    ]);
+  });
+
   it("answers only the providers member of the catalogue", async () => {
     vi.stubGlobal("fetch", answer(200, '{"providers":{"veo3m":{"enabled":true}}}'));
     await expect(api.getProvidersConfig()).resolves.toEqual({ veo3m: { enabled: true } });

@@ -10,11 +10,15 @@ import type {
   ListResult,
   MessageBody,
   ProviderConfig,
+  QueueMove,
+  QueueResult,
+  QueueState,
   Settings,
   SettingsUpdate,
   Stats,
   SubmitResult,
   Task,
+  TaskChange,
   TaskQuery,
   WebhookResult,
   WebhookTarget,
@@ -37,7 +41,7 @@ const requestFailure = (): FailureTexts => ({ fallback: t.api.requestFailed, htt
 const uploadFailure = (): FailureTexts => ({ fallback: t.api.uploadFailed, httpPrefix: t.api.uploadHttpPrefix });
 
 interface Call {
-  method?: "GET" | "POST" | "DELETE";
+  method?: "GET" | "POST" | "PATCH" | "DELETE";
   /** Sent as JSON. */
   json?: unknown;
   /** Sent as a multipart form, whose type the browser sets. */
@@ -109,6 +113,8 @@ function query(params: Record<string, string | number | undefined>): string {
 }
 
 const post = (json?: unknown): Call => ({ method: "POST", json });
+/** A body naming one provider, or none for all of them. */
+const forProvider = (provider?: string): Call => post(provider ? { provider } : undefined);
 
 export const api = {
   health: () => request<unknown>("/healthz"),
@@ -121,6 +127,15 @@ export const api = {
     request<ListResult>(
       `/api/tasks${query({ provider: q.provider, status: q.status, q: q.q, limit: q.limit, offset: q.offset })}`,
     ),
+  queueTasks: (reqs: CreateTaskRequest[]) => request<QueueResult>("/api/queue", post(reqs)),
+  getQueue: () => request<QueueState>("/api/queue"),
+  pauseQueue: (provider?: string) => request<MessageBody>("/api/queue/pause", forProvider(provider)),
+  resumeQueue: (provider?: string) => request<MessageBody>("/api/queue/resume", forProvider(provider)),
+  moveTask: (id: string, to: QueueMove) => request<MessageBody>(`/api/tasks/${id}/move`, post({ to })),
+  updateTask: (id: string, change: TaskChange) => request<Task>(`/api/tasks/${id}`, { method: "PATCH", json: change }),
+  /** Puts every failed task back into the queue; answers how many went. */
+  retryFailed: async (provider?: string) =>
+    Number((await request<MessageBody>("/api/tasks/retry-failed", forProvider(provider))).count) || 0,
   getEstimates: async () => (await request<{ estimates: Estimate[] | null }>("/api/estimates")).estimates ?? [],
   /** The CSV report of the given tasks, in their order. */
   exportTasksByIds: (ids: string[]) => downloadReport("/api/tasks/export.csv", post({ ids })),

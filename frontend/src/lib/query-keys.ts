@@ -28,3 +28,7 @@ export const providerKeys = {
 export const estimateKeys = {
   all: ["estimates"] as const,
 };
+
+export const queueKeys = {
+  all: ["queue"] as const,
+};

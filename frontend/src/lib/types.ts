@@ -1,4 +1,4 @@
-export type TaskStatus = "pending" | "submitted" | "processing" | "completed" | "failed" | "cancelled";
+export type TaskStatus = "queued" | "pending" | "submitted" | "processing" | "completed" | "failed" | "cancelled";
 export type DownloadStatus = "pending" | "downloading" | "completed" | "failed" | "skipped";
 
 export interface ProviderRecord {
@@ -53,6 +53,11 @@ export interface Task {
   completedAt?: string;
   /** The picture size of an image task ("1K", "2K", "4K"); absent for videos. */
   imageSize?: string;
+  /** A queued task's place in the program's queue, 1 being the next to be sent. */
+  queuePosition?: number;
+  storyboard?: boolean;
+  actorVideoUrl?: string;
+  actorVideoTimestamp?: string;
 }
 
 /** The data part of a live task-update message. */
@@ -101,6 +106,29 @@ export interface BatchSubmitResult {
   results: SubmitResult[];
 }
 
+/** The answer of POST /api/queue: one result per request, in request order. */
+export interface QueueResult {
+  total: number;
+  queuedCount: number;
+  failedCount: number;
+  results: SubmitResult[];
+}
+
+/** The program's queue: the pause state is the program's, the counts and the ETA the key's own. */
+export interface QueueState {
+  paused: boolean;
+  pausedProviders: string[] | null;
+  queued: number;
+  sending: number;
+  /** Until the program has estimates, null. */
+  etaSeconds: number | null;
+}
+
+export type QueueMove = "front" | "back";
+
+/** The request fields a queued task's edit changes; absent ones stay as they were. */
+export type TaskChange = Partial<CreateTaskRequest>;
+
 export interface TaskQuery {
   provider?: string;
   status?: string;
@@ -128,6 +156,7 @@ export interface ListResult {
 
 export interface Stats {
   total?: number;
+  queued?: number;
   pending?: number;
   processing?: number;
   completed?: number;

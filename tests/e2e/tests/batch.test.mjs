@@ -17,7 +17,7 @@ async function openBatch(browser, program, options = {}) {
   const opened = await openPage(browser, options);
   const batchCalls = [];
   opened.page.on('request', (r) => {
-    if (r.url().endsWith('/api/tasks/batch')) batchCalls.push(JSON.parse(r.postData()));
+    if (r.url().endsWith('/api/queue') && r.method() === 'POST') batchCalls.push(JSON.parse(r.postData()));
   });
   await opened.page.goto(program.baseUrl + '/batch');
   await opened.page.getByText('默认参数', { exact: true }).waitFor();
@@ -30,7 +30,7 @@ describe('batch page', () => {
 
   const tasksOf = async (key) => (await program.api('GET', '/api/tasks?limit=100', { key })).items ?? [];
 
-  test('a CSV of five rows with a blank prompt becomes four tasks, then the page moves to /tasks', async () => {
+  test('a CSV of five rows with a blank prompt becomes four queued tasks, and the page offers the tasks page', async () => {
     const key = uniqueKey('csv');
     const { page, errors, close, batchCalls } = await openBatch(browser, program, { apiKey: key });
     await csvInput(page).setInputFiles(csvFile('tasks.csv', [
@@ -52,8 +52,14 @@ describe('batch page', () => {
     await page.getByText('未填写', { exact: true }).waitFor();
 
     await page.getByRole('button', { name: '批量提交 (5)' }).click();
-    await toast(page, '批量提交完成').waitFor();
-    await toast(page, '成功 4 个，失败 0 个').waitFor();
+    await toast(page, '已加入队列 4 个任务').waitFor();
+    const notice = page.getByTestId('queued-notice');
+    await notice.getByText('任务将在后台依次发送，现在可以关闭此页面。').waitFor();
+    await page.waitForTimeout(4500); // the toasts fade
+    await screenshot(page, 'batch-queued-wide-dark');
+    await page.waitForTimeout(2500);
+    assert.match(page.url(), /\/batch$/, 'the page stays until the user chooses to go');
+    await notice.getByRole('link', { name: '前往任务列表' }).click();
     await page.waitForURL(/\/tasks$/, { timeout: 5000 });
 
     assert.equal(batchCalls.length, 1);
@@ -225,7 +231,7 @@ describe('batch page', () => {
     await dialog.waitFor({ state: 'detached' });
 
     await page.getByRole('button', { name: '批量提交 (2)' }).click();
-    await toast(page, '批量提交完成').waitFor();
+    await toast(page, '已加入队列 2 个任务').waitFor();
     await toast(page, '1 条任务需要修改，未提交').waitFor();
     assert.equal(batchCalls.length, 1);
     assert.deepEqual(batchCalls[0].map((r) => [r.provider, r.model, r.duration, r.aspectRatio]), [
@@ -250,6 +256,29 @@ describe('batch page', () => {
     await screenshot(narrow.page, 'batch-invalid-rows-narrow-light');
     assert.deepEqual(narrow.errors, []);
     await narrow.close();
+  });
+
+  test('a page closed as soon as the queue has answered loses nothing: every row is sent once', async () => {
+    const key = uniqueKey('leave');
+    const { page, close } = await openBatch(browser, program, { apiKey: key });
+    const prompts = Array.from({ length: 40 }, (_, i) => `离开的页面 第${i + 1}条`);
+    await csvInput(page).setInputFiles(csvFile('forty.csv', ['prompt', ...prompts]));
+    await toast(page, '成功导入 40 条任务').waitFor();
+    const answered = page.waitForResponse((r) => r.url().endsWith('/api/queue') && r.request().method() === 'POST');
+    await page.getByRole('button', { name: '批量提交 (40)' }).click();
+    assert.equal((await answered).status(), 200);
+    await toast(page, '已加入队列 40 个任务').waitFor();
+    await close();
+
+    // With the page gone the program sends every task by itself, each exactly once.
+    const sent = await waitFor(async () => {
+      const list = await tasksOf(key);
+      return list.length === 40 && list.every((t) => t.status !== 'queued' && t.status !== 'pending') && list;
+    }, { timeoutMs: 60_000, what: 'all forty tasks sent' });
+    assert.deepEqual(sent.map((t) => t.prompt).sort(), [...prompts].sort());
+    assert.deepEqual(sent.filter((t) => t.status === 'failed').map((t) => t.errorMessage), []);
+    assert.ok(sent.every((t) => t.externalTaskId), 'every task reached the gateway');
+    assert.equal(new Set(sent.map((t) => t.externalTaskId)).size, 40);
   });
 
   test('screenshots: wide and narrow, dark and light', async () => {

@@ -9,6 +9,8 @@ export const badgeVariants = cva(
       tone: {
         gold: "border-gold-400/30 bg-gold-400/10 text-gold-400",
         grey: "border-zinc-500/30 bg-zinc-500/10 text-zinc-500 dark:text-zinc-400",
+        slate:
+          "border-slate-400/40 bg-slate-500/10 text-slate-600 dark:border-slate-400/30 dark:bg-slate-400/10 dark:text-slate-300",
         blue: "border-blue-500/30 bg-blue-500/10 text-blue-600 dark:text-blue-400",
         yellow: "border-yellow-500/30 bg-yellow-500/10 text-yellow-600 dark:text-yellow-400",
         green: "border-emerald-500/30 bg-emerald-500/10 text-emerald-600 dark:text-emerald-400",

@@ -1,1 +1,2 @@
 export { CreatePage } from "./components/create-page";
+export { EditTaskDialog } from "./components/lazy-edit-task-dialog";

@@ -62,21 +62,22 @@ describe("BatchCreateForm", () => {
     expect(screen.getByText("任务列表 (1)")).toBeTruthy();
 
     // The unfilled row is pending but never sent.
-    const submit = vi.spyOn(api, "submitBatch");
+    const submit = vi.spyOn(api, "queueTasks");
     fireEvent.click(screen.getByRole("button", { name: "批量提交 (1)" }));
     await waitFor(() => expect(error).toHaveBeenCalledWith("没有有效的任务可提交"));
     expect(submit).not.toHaveBeenCalled();
   }, 30000);
 
-  it("marks every sent row failed when the call fails, sends them again on 重试失败, then moves to /tasks", async () => {
+  it("marks every sent row failed when the call fails, queues them on 重试失败, then offers the tasks page", async () => {
     const error = vi.spyOn(toast, "error");
     const info = vi.spyOn(toast, "info");
+    const success = vi.spyOn(toast, "success");
     const submit = vi
-      .spyOn(api, "submitBatch")
+      .spyOn(api, "queueTasks")
       .mockRejectedValueOnce(new Error("批量任务最多 1000 个"))
       .mockResolvedValueOnce({
         total: 2,
-        successCount: 2,
+        queuedCount: 2,
         failedCount: 0,
         results: [{ success: true }, { success: true }],
       });
@@ -100,13 +101,23 @@ describe("BatchCreateForm", () => {
     expect(submit.mock.calls[1]![0].map((r) => r.prompt)).toEqual(["第一条", "第二条"]);
     // A success row cannot be edited.
     expect(screen.getAllByRole("button", { name: "编辑" }).every((b) => b.hasAttribute("disabled"))).toBe(true);
-    await screen.findByText("tasks page", {}, { timeout: 3500 });
+    expect(success).toHaveBeenCalledWith(
+      "已加入队列 2 个任务",
+      expect.objectContaining({ description: "任务将在后台依次发送，现在可以关闭此页面。" }),
+    );
+    // The queue sends in the background: the page stays until the user chooses to go.
+    const notice = screen.getByTestId("queued-notice");
+    expect(within(notice).getByText("已加入队列 2 个任务")).toBeTruthy();
+    await new Promise((r) => setTimeout(r, 2200));
+    expect(screen.queryByText("tasks page")).toBeNull();
+    fireEvent.click(within(notice).getByRole("link", { name: /前往任务列表/ }));
+    await screen.findByText("tasks page");
   }, 30000);
 
   it("offers the report of the submitted tasks, in table order, once a submission has created some", async () => {
-    vi.spyOn(api, "submitBatch").mockResolvedValueOnce({
+    vi.spyOn(api, "queueTasks").mockResolvedValueOnce({
       total: 3,
-      successCount: 2,
+      queuedCount: 2,
       failedCount: 1,
       results: [
         { success: true, taskId: "t-1" },

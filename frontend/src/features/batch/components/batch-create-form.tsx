@@ -11,6 +11,7 @@ import { ImportCards } from "./import-cards";
 import { ExportReportButton } from "./export-report-button";
 import { EditDialog } from "./lazy-edit-dialog";
 import { ProgressCard } from "./progress-card";
+import { QueuedNotice } from "./queued-notice";
 import { TaskTableCard } from "./task-table-card";
 
 export function BatchCreateForm() {
@@ -39,6 +40,7 @@ export function BatchCreateForm() {
         problemOf={batch.problemOf}
       />
       {batch.busy && <ProgressCard progress={batch.progress} />}
+      {!batch.busy && batch.lastQueued > 0 && <QueuedNotice count={batch.lastQueued} />}
       <div className="flex flex-wrap justify-end gap-3">
         {batch.taskIds.length > 0 && !batch.busy && <ExportReportButton taskIds={batch.taskIds} />}
         <Button size="lg" disabled={batch.busy || pending === 0} onClick={() => void batch.submit()}>

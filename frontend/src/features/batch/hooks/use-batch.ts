@@ -24,7 +24,6 @@ export interface BatchProgress {
 }
 
 const IDLE: BatchProgress = { phase: "idle", upload: 0, submit: 0, successes: 0, failures: 0 };
-const MOVE_DELAY_MS = 2000;
 
 const preview = (file: File) => URL.createObjectURL(file);
 const release = (row: Pick<BatchRow, "_localImagePreview"> | undefined) => {
@@ -50,7 +49,8 @@ export function useBatch(channels: readonly ProviderOption[]) {
   // The pre-rendered page knows no stored table: it comes back once the page runs, and nothing is
   // stored over it before then.
   const [restored, setRestored] = useState(false);
-  const moveTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  // How many tasks the last run put into the queue; the page says so until the next run or a clear.
+  const [lastQueued, setLastQueued] = useState(0);
   const channelsRef = useRef(channels);
   channelsRef.current = channels;
   const problemOf = useCallback((row: BatchRow) => rowProblem(row, channelsRef.current), []);
@@ -81,13 +81,7 @@ export function useBatch(channels: readonly ProviderOption[]) {
     if (restored) saveTable({ rows, defaults, taskIds });
   }, [restored, rows, defaults, taskIds]);
 
-  useEffect(
-    () => () => {
-      clearTimeout(moveTimer.current);
-      rowsRef.current.forEach(release);
-    },
-    [],
-  );
+  useEffect(() => () => rowsRef.current.forEach(release), []);
 
   const importCsv = useCallback(
     async (file: File) => {
@@ -175,6 +169,7 @@ export function useBatch(channels: readonly ProviderOption[]) {
     update(() => []);
     setProgress(IDLE);
     setTaskIds([]);
+    setLastQueued(0);
   }, [update]);
 
   /** Uploads the rows' images at once; answers how many failed. */
@@ -209,7 +204,7 @@ export function useBatch(channels: readonly ProviderOption[]) {
     async (toSend: BatchRow[], uploadFailures: number, skipped: number) => {
       setProgress((p) => ({ ...p, phase: "submitting" }));
       patch(new Set(toSend.map((r) => r._id)), (r) => ({ ...r, _status: "submitted", _error: undefined }));
-      const outcomes = await submitInChunks(toSend.map(toRequest), api.submitBatch, (sent) =>
+      const outcomes = await submitInChunks(toSend.map(toRequest), api.queueTasks, (sent) =>
         setProgress((p) => ({ ...p, submit: Math.round((sent * 100) / toSend.length) })),
       );
 
@@ -236,11 +231,13 @@ export function useBatch(channels: readonly ProviderOption[]) {
         toast.error(t.batch.batchFailed, { description: first?.failure || t.batch.unknownError });
         return;
       }
-      toast.success(t.batch.batchDone, { description: t.batch.batchDoneLine(successes, failures) });
+      // The queue answers at once and sends in the background: nothing keeps the page open now.
+      setLastQueued(successes);
+      toast.success(t.queue.queued(successes), {
+        description: failures > 0 ? t.queue.notQueued(failures) : t.queue.canLeave,
+        action: { label: t.queue.viewTasks, onClick: () => void navigate("/tasks") },
+      });
       if (skipped > 0) toast.warning(t.batch.skippedInvalid(skipped));
-      if (successes > 0 && failures === 0 && skipped === 0) {
-        moveTimer.current = setTimeout(() => void navigate("/tasks"), MOVE_DELAY_MS);
-      }
     },
     [navigate, patch],
   );
@@ -254,6 +251,7 @@ export function useBatch(channels: readonly ProviderOption[]) {
     busyRef.current = true;
     setBusy(true);
     setProgress(IDLE);
+    setLastQueued(0);
     try {
       // A row its channel would refuse is neither uploaded nor sent; its reason shows on the row.
       const sendable = (r: BatchRow) => r._status === "pending" && !problemOf(r);
@@ -303,6 +301,7 @@ export function useBatch(channels: readonly ProviderOption[]) {
     submit,
     retryFailed,
     taskIds,
+    lastQueued,
     problemOf,
   };
 }

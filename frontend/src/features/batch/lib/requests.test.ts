@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
-import type { BatchSubmitResult, CreateTaskRequest } from "@/lib/types";
+import type { CreateTaskRequest, QueueResult } from "@/lib/types";
 import { INITIAL_DEFAULTS } from "./options";
-import { chunk, MAX_BATCH, resultError, submitInChunks, toRequest } from "./requests";
+import { chunk, MAX_QUEUE, resultError, submitInChunks, toRequest } from "./requests";
 import { newRow } from "./row";
 
 describe("toRequest", () => {
@@ -41,9 +41,9 @@ describe("submitInChunks", () => {
   const requests = (n: number): CreateTaskRequest[] =>
     Array.from({ length: n }, (_, i) => ({ provider: "sora2m", model: "sora-2", prompt: `p${i}` }));
   // The server's answer: success for even prompts, an error naming the prompt for odd ones.
-  const answer = async (batch: CreateTaskRequest[]): Promise<BatchSubmitResult> => ({
+  const answer = async (batch: CreateTaskRequest[]): Promise<QueueResult> => ({
     total: batch.length,
-    successCount: 0,
+    queuedCount: 0,
     failedCount: 0,
     results: batch.map((r) => {
       const odd = Number(r.prompt.slice(1)) % 2 === 1;
@@ -54,38 +54,40 @@ describe("submitInChunks", () => {
   it.each([
     [0, []],
     [1, [1]],
-    [1000, [1000]],
-    [1001, [1000, 1]],
-    [2500, [1000, 1000, 500]],
-  ])("%i requests go as batches of %j", (n, sizes) => {
+    [10_000, [10_000]],
+    [10_001, [10_000, 1]],
+    [25_000, [10_000, 10_000, 5000]],
+  ])("%i requests go as calls of %j", (n, sizes) => {
     expect(chunk(requests(n)).map((c) => c.length)).toEqual(sizes);
-    expect(MAX_BATCH).toBe(1000);
+    expect(MAX_QUEUE).toBe(10_000);
   });
 
   it("maps every batch's results back to the requests in order", async () => {
     const submit = vi.fn(answer);
     const sent: number[] = [];
-    const outcomes = await submitInChunks(requests(2001), submit, (n) => sent.push(n));
-    expect(submit.mock.calls.map(([b]) => b.length)).toEqual([1000, 1000, 1]);
-    expect(sent).toEqual([1000, 2000, 2001]);
-    expect(outcomes).toHaveLength(2001);
-    for (const i of [0, 999, 1000, 1001, 2000]) {
+    const outcomes = await submitInChunks(requests(20_001), submit, (n) => sent.push(n));
+    expect(submit.mock.calls.map(([b]) => b.length)).toEqual([10_000, 10_000, 1]);
+    expect(sent).toEqual([10_000, 20_000, 20_001]);
+    expect(outcomes).toHaveLength(20_001);
+    for (const i of [0, 9999, 10_000, 10_001, 20_000]) {
       const o = outcomes[i]!;
       expect("result" in o && (o.result.taskId ?? o.result.error)).toBe(`p${i}`);
     }
   });
 
   it("fails only the requests of a refused batch, with its message", async () => {
-    const submit = vi.fn(answer).mockRejectedValueOnce(new Error("批量任务最多 1000 个"));
-    const outcomes = await submitInChunks(requests(1002), submit);
-    expect(outcomes.slice(0, 1000).every((o) => "failure" in o && o.failure === "批量任务最多 1000 个")).toBe(true);
-    expect(outcomes[1000]).toEqual({ result: { success: true, taskId: "p1000" } });
+    const submit = vi.fn(answer).mockRejectedValueOnce(new Error("一次最多加入 10000 个任务"));
+    const outcomes = await submitInChunks(requests(10_002), submit);
+    expect(outcomes.slice(0, 10_000).every((o) => "failure" in o && o.failure === "一次最多加入 10000 个任务")).toBe(
+      true,
+    );
+    expect(outcomes[10_000]).toEqual({ result: { success: true, taskId: "p10000" } });
   });
 
   it("reports a missing result as a failure without a message", async () => {
     const outcomes = await submitInChunks(requests(2), async () => ({
       total: 2,
-      successCount: 1,
+      queuedCount: 1,
       failedCount: 0,
       results: [{ success: true }],
     }));

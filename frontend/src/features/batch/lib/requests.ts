@@ -1,8 +1,8 @@
-import type { BatchSubmitResult, CreateTaskRequest, SubmitResult } from "@/lib/types";
+import type { CreateTaskRequest, SubmitResult } from "@/lib/types";
 import type { BatchRow } from "./row";
 
-/** The server takes at most this many requests in one batch. */
-export const MAX_BATCH = 1000;
+/** The queue takes at most this many requests in one call. */
+export const MAX_QUEUE = 10_000;
 
 export function toRequest(row: BatchRow): CreateTaskRequest {
   const req: CreateTaskRequest = {
@@ -18,7 +18,7 @@ export function toRequest(row: BatchRow): CreateTaskRequest {
   return req;
 }
 
-export function chunk<T>(items: readonly T[], size = MAX_BATCH): T[][] {
+export function chunk<T>(items: readonly T[], size = MAX_QUEUE): T[][] {
   const out: T[][] = [];
   for (let i = 0; i < items.length; i += size) out.push(items.slice(i, i + size));
   return out;
@@ -33,7 +33,7 @@ export type Outcome = { result: SubmitResult } | { failure: string };
  */
 export async function submitInChunks(
   requests: readonly CreateTaskRequest[],
-  submit: (batch: CreateTaskRequest[]) => Promise<BatchSubmitResult>,
+  submit: (batch: CreateTaskRequest[]) => Promise<{ results: SubmitResult[] | null }>,
   onChunk?: (sent: number) => void,
 ): Promise<Outcome[]> {
   const outcomes: Outcome[] = [];

@@ -144,6 +144,47 @@ describe("create form", () => {
     expect(batch[0]).toMatchObject({ prompt: "waves", provider: "sora2z" });
   });
 
+  it("加入队列 queues count copies through the queue, not the gateway, and moves to /tasks", async () => {
+    const calls = stubServer({
+      "POST /api/queue": () =>
+        json({
+          total: 2,
+          queuedCount: 2,
+          failedCount: 0,
+          results: [
+            { success: true, taskId: "a" },
+            { success: true, taskId: "b" },
+          ],
+        }),
+    });
+    renderForm();
+    await initialised();
+    fireEvent.change(prompt(), { target: { value: "tides" } });
+    fireEvent.click(screen.getByRole("button", { name: "增加数量" }));
+    fireEvent.click(screen.getByRole("button", { name: "加入队列" }));
+
+    await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/tasks"));
+    const [queued] = sentBodies(calls, "POST /api/queue");
+    expect(queued).toHaveLength(2);
+    expect(queued[0]).toMatchObject({ prompt: "tides", provider: "sora2z" });
+    expect(calls.some((c) => c.key === "POST /api/tasks/submit" || c.key === "POST /api/tasks/batch")).toBe(false);
+    expect(localStorage.getItem(CREATE_FORM_STORAGE_KEY)).toBeNull();
+  });
+
+  it("keeps the form when the queue takes none of the copies", async () => {
+    stubServer({
+      "POST /api/queue": () =>
+        json({ total: 1, queuedCount: 0, failedCount: 1, results: [{ success: false, error: "模型不可用" }] }),
+    });
+    renderForm();
+    await initialised();
+    fireEvent.change(prompt(), { target: { value: "kept" } });
+    fireEvent.click(screen.getByRole("button", { name: "加入队列" }));
+    await waitFor(() => expect(screen.getByRole("button", { name: "加入队列" }).hasAttribute("disabled")).toBe(false));
+    expect(screen.getByTestId("location").textContent).toBe("/create");
+    expect((prompt() as HTMLTextAreaElement).value).toBe("kept");
+  });
+
   it("keeps the form when an image cannot be re-hosted, naming the image", async () => {
     localStorage.setItem(
       CREATE_FORM_STORAGE_KEY,

@@ -1,14 +1,11 @@
-import { ImageIcon } from "lucide-react";
 import { useCallback, useState, type FormEvent } from "react";
 import { toast } from "sonner";
-import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { t } from "@/i18n";
 import { useCreateForm } from "../hooks/use-create-form";
 import { useSubmitTask } from "../hooks/use-submit-task";
 import { promptError } from "../lib/form";
-import { imageLimit } from "@/lib/providers";
 import { FormFooter } from "./form-footer";
-import { ImageUploader } from "./image-uploader";
+import { ImagesCard } from "./images-card";
 import { ParamsCard } from "./params-card";
 import { PromptCard } from "./prompt-card";
 
@@ -22,18 +19,19 @@ export function CreateForm() {
     setCount(1);
     setShowRule(false);
   }, [clearAfterSubmit]);
-  const { busy, submit } = useSubmitTask(onSubmitted);
-  const limit = imageLimit(f.entry);
-  const maxImages = f.entry?.maxImages;
+  const { busy, sending, submit } = useSubmitTask(onSubmitted);
   // The rule message shows from the first attempt to submit, and follows the prompt from then on.
   const rule = showRule ? promptError(f.form.prompt) : undefined;
 
-  const onSubmit = (e: FormEvent) => {
-    e.preventDefault();
+  const send = (queue: boolean) => {
     if (busy) return;
     setShowRule(true);
     if (promptError(f.form.prompt)) return;
-    void submit({ form: f.form, images: f.images, entry: f.entry, count });
+    void submit({ form: f.form, images: f.images, entry: f.entry, count, queue });
+  };
+  const onSubmit = (e: FormEvent) => {
+    e.preventDefault();
+    send(false);
   };
 
   const onReset = () => {
@@ -58,23 +56,9 @@ export function CreateForm() {
       data-initialised={f.initialised}
     >
       <PromptCard value={f.form.prompt} error={rule} onChange={(v) => f.setField("prompt", v)} />
-      <Card>
-        <CardHeader>
-          <CardTitle className="flex items-center gap-2">
-            <ImageIcon className="size-4 text-gold-400" />
-            {t.create.imagesCard}
-          </CardTitle>
-        </CardHeader>
-        <CardContent className="space-y-3">
-          <ImageUploader images={f.images} limit={limit} disabled={busy} onAdd={f.addImages} onRemove={f.removeImage} />
-          {/* Only a positive limit is one: without it (0 or absent) the uploader takes five. */}
-          {maxImages !== undefined && maxImages > 0 && maxImages < 5 && (
-            <p className="text-xs text-gold-400">{t.create.maxImagesHint(maxImages)}</p>
-          )}
-        </CardContent>
-      </Card>
+      <ImagesCard entry={f.entry} images={f.images} disabled={busy} onAdd={f.addImages} onRemove={f.removeImage} />
       <ParamsCard options={f.options} entry={f.entry} form={f.form} setField={f.setField} setProvider={f.setProvider} />
-      <FormFooter busy={busy} count={count} onCount={setCount} onReset={onReset} />
+      <FormFooter sending={sending} onQueue={() => send(true)} count={count} onCount={setCount} onReset={onReset} />
     </form>
   );
 }

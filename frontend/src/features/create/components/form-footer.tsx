@@ -1,16 +1,19 @@
-import { Loader2, Minus, Plus, RotateCcw, Send } from "lucide-react";
+import { ListPlus, Loader2, Minus, Plus, RotateCcw, Send } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { t } from "@/i18n";
+import type { Sending } from "../hooks/use-submit-task";
 import { BATCH_MAX } from "../lib/form";
 
 interface FormFooterProps {
-  busy: boolean;
+  sending: Sending;
+  onQueue: () => void;
   count: number;
   onCount: (count: number) => void;
   onReset: () => void;
 }
 
-export function FormFooter({ busy, count, onCount, onReset }: FormFooterProps) {
+export function FormFooter({ sending, onQueue, count, onCount, onReset }: FormFooterProps) {
+  const busy = sending !== null;
   return (
     <div className="space-y-3">
       <div className="flex flex-wrap items-center gap-3">
@@ -18,14 +21,21 @@ export function FormFooter({ busy, count, onCount, onReset }: FormFooterProps) {
           <RotateCcw />
           {t.create.reset}
         </Button>
+        <Button type="submit" size="lg" disabled={busy} className="order-first flex-1 sm:order-none">
+          {sending === "send" ? <Loader2 className="animate-spin" /> : <Send />}
+          {sending === "send" ? t.create.submitting : t.create.submit}
+        </Button>
+        {/* Queued, the task waits its turn in the program; sent directly, the answer comes at once. */}
         <Button
-          type="submit"
+          type="button"
+          variant="outline"
           size="lg"
           disabled={busy}
-          className="order-first w-full sm:order-none sm:w-auto sm:flex-1"
+          onClick={onQueue}
+          className="order-first px-4 sm:order-none sm:px-6"
         >
-          {busy ? <Loader2 className="animate-spin" /> : <Send />}
-          {busy ? t.create.submitting : t.create.submit}
+          {sending === "queue" ? <Loader2 className="animate-spin" /> : <ListPlus className="text-gold-400" />}
+          {sending === "queue" ? t.queue.adding : t.queue.add}
         </Button>
         <div className="glass ml-auto flex h-11 items-center gap-1 rounded-xl px-1 sm:ml-0" data-testid="batch-count">
           <Button

@@ -1,11 +1,12 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useSearchParams } from "react-router";
 import { useDefaults, useProvidersConfig } from "@/hooks/use-create-settings";
-import { EMPTY_FORM, withProvider, type CreateFormValues, type RefImage } from "../lib/form";
-import { defaultForm, initialState, type FormState } from "../lib/initial-state";
-import { FALLBACK_DEFAULTS, findProvider, providerOptions } from "@/lib/providers";
+import { EMPTY_FORM, type CreateFormValues } from "../lib/form";
+import { defaultForm, initialState } from "../lib/initial-state";
+import { FALLBACK_DEFAULTS, providerOptions } from "@/lib/providers";
 import { readSavedForm, removeSavedForm, restoreSavedForm, writeSavedForm } from "../lib/saved-form";
 import { useHydrated } from "@/hooks/use-hydrated";
+import { useFormState } from "./use-form-state";
 
 const settled = (q: { status: string; fetchStatus: string }) => q.status !== "pending" && q.fetchStatus === "idle";
 
@@ -22,7 +23,10 @@ export function useCreateForm() {
   const defaults = defaultsQuery.data ?? FALLBACK_DEFAULTS;
   const loaded = settled(catalogue) && settled(defaultsQuery);
 
-  const [state, setState] = useState<FormState>({ form: EMPTY_FORM, images: [] });
+  const { state, setState, entry, setField, setProvider, addImages, removeImage } = useFormState(options, {
+    form: EMPTY_FORM,
+    images: [],
+  });
   const [initialised, setInitialised] = useState(false);
   // Set when the stored form was just removed, so the change that came with it is not saved again.
   const skipSave = useRef(false);
@@ -30,13 +34,13 @@ export function useCreateForm() {
   // Until the catalogue is there, the stored values show, without images.
   useEffect(() => {
     if (hydrated) setState({ form: restoreSavedForm(readSavedForm()).form, images: [] });
-  }, [hydrated]);
+  }, [hydrated, setState]);
 
   useEffect(() => {
     if (!hydrated || !loaded || initialised) return;
     setState(initialState(restoreSavedForm(readSavedForm()), params, options, defaults));
     setInitialised(true);
-  }, [hydrated, loaded, initialised, params, options, defaults]);
+  }, [hydrated, loaded, initialised, params, options, defaults, setState]);
 
   useEffect(() => {
     if (!initialised) return;
@@ -47,32 +51,15 @@ export function useCreateForm() {
     writeSavedForm(state.form, state.images);
   }, [initialised, state]);
 
-  const setField = useCallback(<K extends keyof CreateFormValues>(key: K, value: CreateFormValues[K]) => {
-    setState((s) => ({ ...s, form: { ...s.form, [key]: value } }));
-  }, []);
-
-  const setProvider = useCallback(
-    (name: string) => {
-      const entry = findProvider(options, name);
-      if (entry) setState((s) => ({ ...s, form: withProvider(s.form, entry) }));
-    },
-    [options],
-  );
-
-  const addImages = useCallback((added: RefImage[]) => {
-    setState((s) => ({ ...s, images: [...s.images, ...added] }));
-  }, []);
-
-  const removeImage = useCallback((index: number) => {
-    setState((s) => ({ ...s, images: s.images.filter((_, i) => i !== index) }));
-  }, []);
-
   /** Back to `form` with no images, and nothing kept in storage. */
-  const clear = useCallback((form: CreateFormValues) => {
-    skipSave.current = true;
-    setState({ form, images: [] });
-    removeSavedForm();
-  }, []);
+  const clear = useCallback(
+    (form: CreateFormValues) => {
+      skipSave.current = true;
+      setState({ form, images: [] });
+      removeSavedForm();
+    },
+    [setState],
+  );
 
   const reset = useCallback(() => clear(defaultForm(options, defaults)), [clear, options, defaults]);
   const clearAfterSubmit = useCallback(() => clear(EMPTY_FORM), [clear]);
@@ -82,7 +69,7 @@ export function useCreateForm() {
     images: state.images,
     initialised,
     options,
-    entry: findProvider(options, state.form.provider),
+    entry,
     setField,
     setProvider,
     addImages,

@@ -1,8 +1,9 @@
 import { language, t } from "@/i18n";
 
-type Tone = "grey" | "blue" | "yellow" | "green" | "red";
+type Tone = "slate" | "grey" | "blue" | "yellow" | "green" | "red";
 
 const STATUSES: Record<string, Tone> = {
+  queued: "slate",
   pending: "grey",
   submitted: "blue",
   processing: "yellow",

@@ -1,4 +1,5 @@
 import { PageHeading } from "@/components/layout/page-heading";
+import { QueuePausedNotice } from "@/features/queue";
 import { t } from "@/i18n";
 import { selectHasKey, selectReady, useAuthStore } from "@/stores/auth";
 import { KeyNotice } from "./key-notice";
@@ -16,6 +17,7 @@ export function Dashboard() {
         {t.dashboard.subAfter}
       </PageHeading>
       {!hasKey && <KeyNotice />}
+      <QueuePausedNotice enabled={ready} />
       <Shortcuts ready={ready} />
       <StatsSection ready={ready} hasKey={hasKey} />
     </div>

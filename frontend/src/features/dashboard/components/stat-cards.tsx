@@ -1,4 +1,4 @@
-import { Ban, CheckCircle2, Clock, Download, ListTodo, XCircle, type LucideIcon } from "lucide-react";
+import { Ban, CheckCircle2, Clock, Download, ListOrdered, ListTodo, XCircle, type LucideIcon } from "lucide-react";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import type { Counts } from "../lib/stats";
@@ -24,6 +24,11 @@ const TONES = {
     value: "text-red-600 dark:text-red-400",
     glow: "from-red-500/10",
   },
+  slate: {
+    icon: "bg-slate-500/15 text-slate-600 dark:text-slate-300",
+    value: "text-slate-600 dark:text-slate-300",
+    glow: "from-slate-500/10",
+  },
   grey: {
     icon: "bg-zinc-500/15 text-zinc-600 dark:text-zinc-400",
     value: "text-zinc-600 dark:text-zinc-300",
@@ -42,6 +47,7 @@ const CARD_STEP_MS = 100;
 export function StatCards({ counts }: { counts: Counts }) {
   const cards: { title: string; value: number; tone: keyof typeof TONES; icon: LucideIcon }[] = [
     { title: t.dashboard.cards.total, value: counts.total, tone: "blue", icon: ListTodo },
+    { title: t.dashboard.cards.queued, value: counts.queued, tone: "slate", icon: ListOrdered },
     { title: t.dashboard.cards.inFlight, value: counts.pending + counts.processing, tone: "yellow", icon: Clock },
     { title: t.dashboard.cards.completed, value: counts.completed, tone: "green", icon: CheckCircle2 },
     { title: t.dashboard.cards.failed, value: counts.failed, tone: "red", icon: XCircle },
@@ -49,7 +55,7 @@ export function StatCards({ counts }: { counts: Counts }) {
     { title: t.dashboard.cards.cancelled, value: counts.cancelled, tone: "grey", icon: Ban },
   ];
   return (
-    <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
+    <div className="grid grid-cols-2 gap-3 sm:grid-cols-4 xl:grid-cols-7">
       {cards.map(({ title, value, tone, icon: Icon }, i) => (
         <div
           key={title}

@@ -23,6 +23,7 @@ describe("dashboard rates", () => {
   it("counts a missing member as 0", () => {
     expect(toCounts({ total: 2 })).toEqual({
       total: 2,
+      queued: 0,
       pending: 0,
       processing: 0,
       completed: 0,

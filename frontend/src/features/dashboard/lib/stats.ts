@@ -6,6 +6,7 @@ export function toCounts(stats: Stats | undefined): Counts {
   const n = (v: number | undefined) => v ?? 0;
   return {
     total: n(stats?.total),
+    queued: n(stats?.queued),
     pending: n(stats?.pending),
     processing: n(stats?.processing),
     completed: n(stats?.completed),

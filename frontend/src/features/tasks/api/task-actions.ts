@@ -1,9 +1,14 @@
 import { useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { api } from "@/lib/api";
-import { statsKeys, taskKeys } from "@/lib/query-keys";
+import { queueKeys, statsKeys, taskKeys } from "@/lib/query-keys";
 
+// A cancel, retry or delete can change what the queue holds as well.
 const refreshTasks = (qc: QueryClient) =>
-  Promise.all([qc.invalidateQueries({ queryKey: taskKeys.all }), qc.invalidateQueries({ queryKey: statsKeys.all })]);
+  Promise.all([
+    qc.invalidateQueries({ queryKey: taskKeys.all }),
+    qc.invalidateQueries({ queryKey: statsKeys.all }),
+    qc.invalidateQueries({ queryKey: queueKeys.all }),
+  ]);
 
 export function useTriggerPoll() {
   const qc = useQueryClient();
@@ -34,13 +39,16 @@ export function useDeleteTask() {
   const qc = useQueryClient();
   return useMutation({
     mutationFn: (id: string) => api.deleteTask(id),
-    onSuccess: (_, id) =>
-      Promise.all([
+    onSuccess: (_, id) => {
+      // Not waited for: the answer must not hold back the toast until the card has left the list.
+      void qc.invalidateQueries({ queryKey: queueKeys.all });
+      return Promise.all([
         qc.invalidateQueries({ queryKey: taskKeys.lists() }),
         qc.invalidateQueries({ queryKey: statsKeys.all }),
         // The detail view leaves at once; it must not fetch the task it just removed.
         qc.invalidateQueries({ queryKey: taskKeys.detail(id), refetchType: "none" }),
-      ]),
+      ]);
+    },
   });
 }
 

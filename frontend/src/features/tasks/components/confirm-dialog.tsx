@@ -19,9 +19,11 @@ interface ConfirmDialogProps {
   /** The buttons' words; deleting is the usual question. */
   dismissLabel?: string;
   confirmLabel?: string;
+  /** Red for what cannot be undone; the gold of an ordinary action otherwise. */
+  confirmTone?: "destructive" | "default";
 }
 
-/** The question asked before a task is deleted or cancelled. */
+/** The question asked before a task is deleted or cancelled, or the failed ones retried. */
 export function ConfirmDialog({
   open,
   onOpenChange,
@@ -30,6 +32,7 @@ export function ConfirmDialog({
   onConfirm,
   dismissLabel = t.tasks.cancel,
   confirmLabel = t.tasks.confirmDelete,
+  confirmTone = "destructive",
 }: ConfirmDialogProps) {
   return (
     <AlertDialog open={open} onOpenChange={onOpenChange}>
@@ -40,7 +43,9 @@ export function ConfirmDialog({
         </AlertDialogHeader>
         <AlertDialogFooter>
           <AlertDialogCancel>{dismissLabel}</AlertDialogCancel>
-          <AlertDialogAction onClick={onConfirm}>{confirmLabel}</AlertDialogAction>
+          <AlertDialogAction onClick={onConfirm} variant={confirmTone}>
+            {confirmLabel}
+          </AlertDialogAction>
         </AlertDialogFooter>
       </AlertDialogContent>
     </AlertDialog>

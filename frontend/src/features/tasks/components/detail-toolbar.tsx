@@ -7,7 +7,7 @@ import type { Task } from "@/lib/types";
 import { cn } from "@/lib/utils";
 import { useTaskActions } from "../hooks/use-task-actions";
 import { makeSimilarHref } from "../lib/make-similar";
-import { canCancel, canDownload, canPoll, canRetry, isDownloading } from "../lib/task-view";
+import { canCancel, canDownload, canPoll, canRetry, isDownloading, isQueued } from "../lib/task-view";
 import { type PendingConfirm, TaskConfirmDialogs } from "./task-confirm-dialogs";
 
 interface DetailToolbarProps {
@@ -81,6 +81,7 @@ export function DetailToolbar({ task, fetching, onRefresh }: DetailToolbarProps)
       <TaskConfirmDialogs
         confirming={confirming}
         onConfirmingChange={setConfirming}
+        queued={isQueued(task)}
         onDelete={() => actions.remove(task.id)}
         onCancel={() => actions.cancel(task.id)}
       />

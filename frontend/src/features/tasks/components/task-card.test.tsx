@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Task } from "@/lib/types";
@@ -12,13 +12,28 @@ vi.mock("../lib/relative-time", async (original) => {
   return { ...actual, relativeTime: vi.fn(actual.relativeTime) };
 });
 
-const ACTIONS = ["查看详情", "生成同款", "触发轮询", "取消任务", "重试", "下载视频", "打开文件夹", "删除任务"];
+const ACTIONS = [
+  "查看详情",
+  "移到最前",
+  "编辑",
+  "生成同款",
+  "触发轮询",
+  "取消任务",
+  "重试",
+  "下载视频",
+  "打开文件夹",
+  "删除任务",
+];
 const shownActions = () => ACTIONS.filter((name) => screen.queryByRole("button", { name }));
 
 describe("TaskCard", () => {
-  afterEach(cleanup);
+  afterEach(() => {
+    cleanup();
+    vi.unstubAllGlobals();
+  });
 
   it.each<[string, Partial<Task>, string[]]>([
+    ["queued", { status: "queued", queuePosition: 2 }, ["查看详情", "移到最前", "编辑", "取消任务", "删除任务"]],
     ["processing", { status: "processing" }, ["查看详情", "生成同款", "触发轮询", "取消任务", "删除任务"]],
     ["pending", { status: "pending" }, ["查看详情", "生成同款", "取消任务", "删除任务"]],
     ["submitted", { status: "submitted" }, ["查看详情", "生成同款", "取消任务", "删除任务"]],
@@ -141,4 +156,73 @@ describe("TaskCard", () => {
     renderPage(<TaskCard task={sampleTask({ ...done, localThumbPath: "/data/thumbnails/ext_猫.jpg" })} />);
     expect(screen.getByAltText("缩略图").getAttribute("src")).toBe(`/thumbnails/${encodeURIComponent("ext_猫.jpg")}`);
   });
+
+  it("a queued card shows its place, moves to the front, and its edit sends only what changed", async () => {
+    const calls: { key: string; body: unknown }[] = [];
+    let patchStatus = 409;
+    vi.stubGlobal("fetch", async (url: string, init?: RequestInit) => {
+      const key = `${init?.method ?? "GET"} ${url}`;
+      calls.push({ key, body: init?.body ? JSON.parse(String(init.body)) : undefined });
+      if (key === "PATCH /api/tasks/task-1") {
+        const status = patchStatus;
+        patchStatus = 200;
+        return new Response(JSON.stringify(status === 409 ? { error: "只能修改排队中的任务" } : { id: "task-1" }), {
+          status,
+        });
+      }
+      if (key === "GET /api/providers/config") return new Response("{}", { status: 500 });
+      return new Response("{}", { status: 200 });
+    });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    // The switches measure themselves; jsdom has no layout.
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+    const queued = sampleTask({
+      status: "queued",
+      queuePosition: 3,
+      prompt: "夜色中的港口",
+      provider: { id: "p", name: "sora2m", displayName: "Sora 2.0 (M渠道)" },
+      model: { id: "m", providerId: "p", name: "sora-2", displayName: "Sora 2.0 标准" },
+      style: "anime",
+    });
+    renderPage(<TaskCard task={queued} />);
+    expect(screen.getByTestId("queue-position").textContent).toBe("队列第 3 位");
+    expect(screen.getByText("排队中")).toBeTruthy();
+    expect(screen.queryByText(/% 完成/)).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "移到最前" }));
+    await waitFor(() => expect(calls.some((c) => c.key === "POST /api/tasks/task-1/move")).toBe(true));
+    expect(calls.find((c) => c.key === "POST /api/tasks/task-1/move")?.body).toEqual({ to: "front" });
+
+    fireEvent.click(screen.getByRole("button", { name: "编辑" }));
+    const dialog = await screen.findByTestId("edit-task-dialog", {}, { timeout: 10_000 });
+    const prompt = within(dialog).getByLabelText("提示词 *") as HTMLTextAreaElement;
+    expect(prompt.value).toBe("夜色中的港口");
+    expect((within(dialog).getByLabelText("视频风格") as HTMLSelectElement).value).toBe("anime");
+
+    // The create form's own rule holds here too.
+    fireEvent.change(prompt, { target: { value: "" } });
+    fireEvent.click(within(dialog).getByRole("button", { name: "保存修改" }));
+    expect(within(dialog).getByText("请输入提示词")).toBeTruthy();
+    expect(calls.some((c) => c.key.startsWith("PATCH"))).toBe(false);
+
+    fireEvent.change(prompt, { target: { value: "晨雾中的港口" } });
+    fireEvent.change(within(dialog).getByLabelText("视频风格"), { target: { value: "none" } });
+    fireEvent.click(within(dialog).getByRole("button", { name: "保存修改" }));
+    // The sender took the task first: the dialog stays with the program's reason.
+    expect((await within(dialog).findByRole("alert")).textContent).toContain("只能修改排队中的任务");
+    fireEvent.click(within(dialog).getByRole("button", { name: "保存修改" }));
+    await waitFor(() => expect(screen.queryByTestId("edit-task-dialog")).toBeNull());
+    const patches = calls.filter((c) => c.key === "PATCH /api/tasks/task-1").map((c) => c.body);
+    expect(patches).toEqual([
+      { prompt: "晨雾中的港口", style: "" },
+      { prompt: "晨雾中的港口", style: "" },
+    ]);
+  }, 30_000);
 });

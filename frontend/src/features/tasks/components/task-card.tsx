@@ -1,11 +1,14 @@
 import {
+  ArrowUpToLine,
   Ban,
   CheckCircle2,
   Copy,
   Download,
   Eye,
   FolderOpen,
+  ListOrdered,
   Loader2,
+  Pencil,
   RefreshCw,
   RotateCcw,
   Trash2,
@@ -14,6 +17,7 @@ import { memo, useCallback, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { Progress } from "@/components/ui/progress";
 import { Spin } from "@/components/ui/spin";
+import { EditTaskDialog } from "@/features/create";
 import { t } from "@/i18n";
 import type { Task } from "@/lib/types";
 import { useLanguage } from "@/stores/language";
@@ -29,6 +33,7 @@ import {
   canRetry,
   isDownloaded,
   isDownloading,
+  isQueued,
   sameFields,
   taskProgress,
   text,
@@ -85,6 +90,15 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
               </div>
             </div>
           )}
+          {isQueued(task) && Number(task.queuePosition) > 0 && (
+            <p
+              data-testid="queue-position"
+              className="flex items-center gap-1 text-xs font-medium text-slate-600 tabular-nums dark:text-slate-300"
+            >
+              <ListOrdered className="size-3" />
+              {t.queue.position(Number(task.queuePosition))}
+            </p>
+          )}
           {status.key === "failed" && task.errorMessage && (
             <p className="truncate text-xs text-red-500 dark:text-red-400" title={text(task.errorMessage)}>
               {text(task.errorMessage)}
@@ -136,16 +150,31 @@ const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
   const navigate = useNavigate();
   const actions = useTaskActions("list");
   const [confirming, setConfirming] = useState<PendingConfirm>(null);
+  const [editing, setEditing] = useState(false);
+  const queued = isQueued(task);
   const openDetail = () => void navigate(detailHref(task));
   return (
     <div className="relative z-10 -mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-44 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0">
       <IconAction label={t.tasks.viewDetail} icon={Eye} onPress={openDetail} />
-      <IconAction
-        label={t.tasks.makeSimilar}
-        icon={Copy}
-        tone="gold"
-        onPress={() => void navigate(makeSimilarHref(task))}
-      />
+      {queued ? (
+        <>
+          <IconAction
+            label={t.queue.moveToFront}
+            icon={ArrowUpToLine}
+            tone="gold"
+            disabled={actions.moving || Number(task.queuePosition) === 1}
+            onPress={() => actions.moveToFront(task.id)}
+          />
+          <IconAction label={t.queue.edit} icon={Pencil} onPress={() => setEditing(true)} />
+        </>
+      ) : (
+        <IconAction
+          label={t.tasks.makeSimilar}
+          icon={Copy}
+          tone="gold"
+          onPress={() => void navigate(makeSimilarHref(task))}
+        />
+      )}
       {canPoll(task) && (
         <IconAction
           label={t.tasks.triggerPoll}
@@ -195,9 +224,11 @@ const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
       <TaskConfirmDialogs
         confirming={confirming}
         onConfirmingChange={setConfirming}
+        queued={queued}
         onDelete={() => actions.remove(task.id)}
         onCancel={() => actions.cancel(task.id)}
       />
+      <EditTaskDialog task={task} open={editing} onOpenChange={setEditing} />
     </div>
   );
 }, sameForActions);

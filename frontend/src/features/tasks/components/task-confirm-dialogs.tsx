@@ -6,12 +6,20 @@ export type PendingConfirm = "delete" | "cancel" | null;
 interface TaskConfirmDialogsProps {
   confirming: PendingConfirm;
   onConfirmingChange: (next: PendingConfirm) => void;
+  /** A queued task has not reached a gateway: cancelling it stops it for good. */
+  queued?: boolean;
   onDelete: () => void;
   onCancel: () => void;
 }
 
 /** The questions asked before a task is deleted or cancelled, wherever its actions are shown. */
-export function TaskConfirmDialogs({ confirming, onConfirmingChange, onDelete, onCancel }: TaskConfirmDialogsProps) {
+export function TaskConfirmDialogs({
+  confirming,
+  onConfirmingChange,
+  queued,
+  onDelete,
+  onCancel,
+}: TaskConfirmDialogsProps) {
   return (
     <>
       <ConfirmDialog
@@ -25,7 +33,7 @@ export function TaskConfirmDialogs({ confirming, onConfirmingChange, onDelete, o
         open={confirming === "cancel"}
         onOpenChange={(open) => onConfirmingChange(open ? "cancel" : null)}
         title={t.tasks.confirmCancelTitle}
-        description={t.tasks.confirmCancelText}
+        description={queued ? t.queue.confirmCancelText : t.tasks.confirmCancelText}
         dismissLabel={t.tasks.keepTask}
         confirmLabel={t.tasks.confirmCancel}
         onConfirm={onCancel}

@@ -4,6 +4,7 @@ import { PageHeading } from "@/components/layout/page-heading";
 import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
 import { useHydrated } from "@/hooks/use-hydrated";
+import { QueueBar } from "./queue-bar";
 import { TaskList } from "./task-list";
 
 const TaskDetail = lazy(() => import("./task-detail").then((m) => ({ default: m.TaskDetail })));
@@ -37,6 +38,7 @@ export function TasksPage() {
         <span className="font-medium text-gold-400">{t.tasks.subGold}</span>
         {t.tasks.subAfter}
       </PageHeading>
+      <QueueBar />
       <TaskList />
     </div>
   );

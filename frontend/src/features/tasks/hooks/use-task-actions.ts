@@ -1,6 +1,7 @@
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { t } from "@/i18n";
+import { useMoveToFront } from "@/features/queue";
 import {
   useCancelTask,
   useDeleteTask,
@@ -24,6 +25,7 @@ export function useTaskActions(where: "list" | "detail") {
   const remove = useDeleteTask();
   const cancel = useCancelTask();
   const retry = useRetryTask();
+  const move = useMoveToFront();
   const inDetail = where === "detail";
 
   return {
@@ -51,14 +53,16 @@ export function useTaskActions(where: "list" | "detail") {
           toast.error(t.tasks.openFolderFailed, { description: reason(error) });
         },
       }),
+    // The deleted card often leaves the list before a callback of `mutate` would run, and a callback
+    // of a component gone is dropped: the answer is awaited instead, so the toast always shows.
     remove: (id: string) =>
-      remove.mutate(id, {
-        onSuccess: () => {
+      void remove.mutateAsync(id).then(
+        () => {
           toast.success(t.tasks.deleted);
           if (inDetail) void navigate("/tasks");
         },
-        onError: (error) => toast.error(t.tasks.deleteFailed, { description: reason(error) }),
-      }),
+        (error: unknown) => toast.error(t.tasks.deleteFailed, { description: reason(error) }),
+      ),
     // Unlike poll and download these answer with a toast in the list too: they change where the task goes.
     cancel: (id: string) =>
       cancel.mutate(id, {
@@ -70,9 +74,15 @@ export function useTaskActions(where: "list" | "detail") {
         onSuccess: () => toast.success(t.tasks.retried),
         onError: (error) => toast.error(t.tasks.retryFailed, { description: reason(error) }),
       }),
+    moveToFront: (id: string) =>
+      move.mutate(id, {
+        onSuccess: () => toast.success(t.queue.moved),
+        onError: (error) => toast.error(t.queue.moveFailed, { description: reason(error) }),
+      }),
     polling: poll.isPending,
     cancelling: cancel.isPending,
     retrying: retry.isPending,
+    moving: move.isPending,
     downloading: download.isPending,
     deleting: remove.isPending,
   };

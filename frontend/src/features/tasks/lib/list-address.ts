@@ -1,7 +1,7 @@
 // The list's view lives in the address (/tasks?status=failed&page=3&size=50), so reloading, going
 // back and a shared link all show the same page. Values the list does not offer read as defaults.
 
-export const STATUS_FILTERS = ["all", "pending", "processing", "completed", "failed", "cancelled"] as const;
+export const STATUS_FILTERS = ["all", "queued", "pending", "processing", "completed", "failed", "cancelled"] as const;
 export type StatusFilter = (typeof STATUS_FILTERS)[number];
 export const PAGE_SIZES = [10, 25, 50, 100] as const;
 export const DEFAULT_PAGE_SIZE = 25;

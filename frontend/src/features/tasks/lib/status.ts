@@ -1,9 +1,9 @@
-import { Ban, CheckCircle2, Clock, Loader2, XCircle, type LucideIcon } from "lucide-react";
+import { Ban, CheckCircle2, Clock, ListOrdered, Loader2, XCircle, type LucideIcon } from "lucide-react";
 import type { badgeVariants } from "@/components/ui/badge";
 import { t } from "@/i18n";
 import type { VariantProps } from "class-variance-authority";
 
-export type StatusKey = "pending" | "submitted" | "processing" | "completed" | "failed" | "cancelled";
+export type StatusKey = "queued" | "pending" | "submitted" | "processing" | "completed" | "failed" | "cancelled";
 
 export interface StatusDisplay {
   key: StatusKey;
@@ -15,6 +15,15 @@ export interface StatusDisplay {
 
 // Labels are read when shown, so they follow the chosen language.
 const DISPLAYS: Record<StatusKey, Omit<StatusDisplay, "key">> = {
+  // Kept by the program and not sent yet: nothing runs, so nothing turns.
+  queued: {
+    get label() {
+      return t.tasks.status.queued;
+    },
+    tone: "slate",
+    icon: ListOrdered,
+    inFlight: false,
+  },
   pending: {
     get label() {
       return t.tasks.status.pending;

@@ -25,8 +25,12 @@ export function canPoll(task: Pick<Task, "status">) {
   return task.status === "processing";
 }
 
+export const isQueued = (task: Pick<Task, "status">) => task.status === "queued";
+
 export function canCancel(task: Pick<Task, "status">) {
-  return task.status === "pending" || task.status === "submitted" || task.status === "processing";
+  return (
+    task.status === "queued" || task.status === "pending" || task.status === "submitted" || task.status === "processing"
+  );
 }
 
 export function canRetry(task: Pick<Task, "status">) {

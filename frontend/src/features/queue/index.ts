@@ -1,0 +1,10 @@
+export {
+  useFailedCount,
+  useMoveToFront,
+  usePauseQueue,
+  useQueueState,
+  useRetryFailed,
+  type PauseChange,
+} from "./api/queue";
+export { pausedProviders, queueEta, showQueueBar } from "./lib/queue-view";
+export { QueuePausedNotice } from "./components/queue-paused-notice";
