@@ -36,18 +36,14 @@ followTasks(const std::vector<std::string>& ids, bool needFile, const TaskFeed& 
         }
     };
     const auto read = [&](const std::string& id) -> Outcome<void> {
-        auto task = feed.read(id);
-        if (!task)
-            return std::unexpected(task.error());
-        take(id, std::move(*task));
+        take(id, TRY(feed.read(id)));
         return {};
     };
 
     for (const auto& id : ids) {
         if (ended.contains(id) || open.contains(id))
             continue;
-        if (auto done = read(id); !done)
-            return std::unexpected(done.error());
+        TRY(read(id));
     }
     while (!open.empty()) {
         auto update = feed.next();
@@ -56,10 +52,8 @@ followTasks(const std::vector<std::string>& ids, bool needFile, const TaskFeed& 
             std::vector<std::string> pending;
             for (const auto& [id, task] : open)
                 pending.push_back(id);
-            for (const auto& id : pending) {
-                if (auto done = read(id); !done)
-                    return std::unexpected(done.error());
-            }
+            for (const auto& id : pending)
+                TRY(read(id));
             continue;
         }
         const auto id = textOf(*update, "id");
@@ -74,8 +68,7 @@ followTasks(const std::vector<std::string>& ids, bool needFile, const TaskFeed& 
             continue;
         }
         // The update carries what changed; the answer is the whole record.
-        if (auto done = read(id); !done)
-            return std::unexpected(done.error());
+        TRY(read(id));
     }
     return ended;
 }
