@@ -5,7 +5,8 @@
 #     tab with the HTTP cache emptied, and for reference a new browser context; once with no key
 #     stored and an empty database, once with a key stored and 1,000 tasks of it in the database;
 #  3. the tasks page showing 100 of those tasks, decoration on, while 20 live updates a second
-#     arrive for 30 s, three times: no long task over 50 ms;
+#     arrive for 30 s, three times: no long task over 50 ms; and 20 updates a second to five of
+#     its cards draw no other card again;
 #  4. resident memory of reelvane-server idling in an empty folder (budget 25 MB).
 # Usage: scripts/bench-pages.sh [idle seconds, default 10]
 # BENCH_BUILD_DIR chooses the release build folder (default build-release); BENCH_FCP_RUNS and

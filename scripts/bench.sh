@@ -22,7 +22,7 @@ REELVANE_BENCH_DB="$db" "$root/build-release/bench/repository_bench" "$@" | tee 
 command -v sqlite3 >/dev/null || { echo "sqlite3 shell not installed: no reference figures"; exit 0; }
 
 # The repository's statements, with the key written in. Keep them in step with
-# src/repository/task_repository.cpp.
+# src/repository/task_list.cpp.
 cols() { local a=$1; shift; local IFS=,; set -- "${@/#/$a.}"; echo "$*"; }
 task_cols=$(cols t id external_task_id api_key provider_id model_id prompt duration aspect_ratio image_urls \
     local_image_urls watermark thumbnail private style status progress poll_count last_poll_at video_url \

@@ -4,6 +4,7 @@
 #include "queue/handlers/download_handler.h"
 #include "queue/memory_queue.h"
 #include "service/first_poll.h"
+#include "webhook/dispatcher.h"
 
 #include <memory>
 
@@ -31,6 +32,9 @@ class TaskControl;
 namespace reelvane::notify {
 class BatchTracker;
 }
+namespace reelvane::webhook {
+class Feed;
+}
 namespace reelvane::queue::handlers {
 class PollHandler;
 class DownloadHandler;
@@ -44,6 +48,7 @@ struct ComponentOptions {
     queue::MemoryQueueOptions queue;
     queue::handlers::DownloadOptions download;
     std::chrono::milliseconds firstPoll = service::kFirstPollDelay;
+    webhook::DispatcherOptions webhooks;
 };
 
 // Every long-lived component, one of each, shared by reference for the life of the process.
@@ -61,6 +66,8 @@ struct Components {
     std::shared_ptr<queue::handlers::PollHandler> pollHandler;
     std::shared_ptr<queue::handlers::DownloadHandler> downloadHandler;
     std::shared_ptr<notify::BatchTracker> batchTracker;
+    std::shared_ptr<webhook::Dispatcher> webhooks;
+    std::shared_ptr<webhook::Feed> webhookFeed;
 };
 
 // Builds the background components in their fixed order and binds the job types to the

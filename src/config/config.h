@@ -92,6 +92,21 @@ struct DefaultsConfig {
 
 using Catalogue = std::map<std::string, ProviderConfig, std::less<>>;
 
+// Where finished work is announced with an HTTP POST.
+struct WebhookTarget {
+    // Stable across saves; names the target in test sends and results.
+    std::string ID;
+    std::string URL;
+    // Event names ("task_completed", "task_failed", "batch_ended", "queue_paused").
+    std::vector<std::string> Events;
+    // "json", "ntfy" or "discord".
+    std::string Format = "json";
+    // Signs each body when set; masked like the gateway keys wherever it is shown.
+    std::string Secret;
+
+    friend bool operator==(const WebhookTarget&, const WebhookTarget&) = default;
+};
+
 // Fields in the order they are written. A record-valued field is absent only when the file sets
 // its key to an empty value; `providers` is absent when the file empties the whole catalogue.
 struct Config {
@@ -120,6 +135,8 @@ struct Config {
     bool Notifications = true;
     // The largest video a download may store, in MiB; 0 or less means the default.
     int MaxDownloadMB = 0;
+    // At most kMaxWebhooks, checked when the settings page saves them.
+    std::vector<WebhookTarget> Webhooks;
 
     // m_key or z_key set (not trimmed: one blank counts).
     bool IsConfigured() const;
@@ -139,6 +156,7 @@ struct Config {
 };
 
 inline constexpr int kDefaultMaxDownloadMB = 4096;
+inline constexpr std::size_t kMaxWebhooks = 10;
 
 // Every default and the built-in catalogue, freshly built.
 Config DefaultConfig();

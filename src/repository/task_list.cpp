@@ -1,0 +1,238 @@
+#include "repository/task_repository.h"
+
+#include "database/task_search.h"
+#include "model/status.h"
+#include "repository/task_sql.h"
+#include "support/utf8.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace reelvane::repository {
+
+using database::Connection;
+using database::Statement;
+using namespace task_sql;
+
+namespace {
+
+// The row ids of every task whose prompt holds the phrase, in ascending order.
+Result<std::vector<int64_t>> matchingRowids(Connection& conn, const std::string& phrase) {
+    auto st = conn.prepare("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?");
+    if (!st)
+        return fail(st.error());
+    st->bindText(1, phrase);
+    std::vector<int64_t> ids;
+    while (true) {
+        auto row = st->step();
+        if (!row)
+            return fail(row.error());
+        if (!*row)
+            break;
+        ids.push_back(st->columnInt(0));
+    }
+    if (!std::ranges::is_sorted(ids))
+        std::ranges::sort(ids);
+    return ids;
+}
+
+Result<int64_t> countedTasks(Connection& conn, std::string_view apiKey) {
+    auto st = conn.prepare(apiKey.empty()
+                               ? "SELECT coalesce(sum(n), 0) FROM task_counts"
+                               : "SELECT coalesce(sum(n), 0) FROM task_counts WHERE api_key = ?");
+    if (!st)
+        return fail(st.error());
+    if (!apiKey.empty())
+        st->bindText(1, apiKey);
+    auto row = st->step();
+    if (!row)
+        return fail(row.error());
+    return *row ? st->columnInt(0) : 0;
+}
+
+// One page of a key's tasks among `matches`, newest first: the key's tasks are walked newest first
+// through the (api_key, created_at) index, which holds the row ids, until the page is full.
+Result<std::vector<model::Task>> pageByWalk(Connection& conn, std::string_view apiKey,
+                                            const std::vector<int64_t>& matches, int limit,
+                                            int offset) {
+    auto walk = conn.prepare("SELECT rowid FROM tasks WHERE api_key = ? ORDER BY created_at DESC");
+    if (!walk)
+        return fail(walk.error());
+    walk->bindText(1, apiKey);
+    std::vector<int64_t> page;
+    int skipped = 0;
+    while (int(page.size()) < limit) {
+        auto row = walk->step();
+        if (!row)
+            return fail(row.error());
+        if (!*row)
+            break;
+        const int64_t id = walk->columnInt(0);
+        if (!std::ranges::binary_search(matches, id))
+            continue;
+        if (skipped < offset)
+            ++skipped;
+        else
+            page.push_back(id);
+    }
+    if (page.empty())
+        return std::vector<model::Task>{};
+    std::string sql = selectWithRelations() + " WHERE t.rowid IN (?";
+    for (std::size_t i = 1; i < page.size(); ++i)
+        sql += ", ?";
+    sql += ") ORDER BY t.created_at DESC";
+    auto st = conn.prepare(sql);
+    if (!st)
+        return fail(st.error());
+    for (std::size_t i = 0; i < page.size(); ++i)
+        st->bindInt(int(i + 1), page[i]);
+    return readAll(*st, WithProvider | WithModel);
+}
+
+} // namespace
+
+Result<bool> TaskRepository::searchIndexed(Connection& conn) {
+    int known = searchIndex_.load();
+    if (known < 0) {
+        auto has = database::hasTaskSearch(conn);
+        if (!has)
+            return fail(has.error());
+        known = *has ? 1 : 0;
+        searchIndex_.store(known);
+    }
+    return known == 1;
+}
+
+Result<bool> TaskRepository::useSearchIndex(Connection& conn, std::string_view search) {
+    // The trigram index finds nothing shorter than three characters; the index query and LIKE
+    // would both end the text at a NUL, which instr() compares like any other character.
+    if (search.empty() || utf8::length(search) < 3 || search.find('\0') != std::string_view::npos)
+        return false;
+    return searchIndexed(conn);
+}
+
+Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view providerName,
+                                      std::string_view status, int limit, int offset,
+                                      std::string_view search) {
+    auto conn = db_->connect();
+    Filter f;
+    auto indexed = useSearchIndex(conn, search);
+    if (!indexed)
+        return fail(indexed.error());
+    const bool viaIndex = *indexed;
+    const std::string_view from = addSearch(f, search, viaIndex);
+    if (!apiKey.empty())
+        f.add("t.api_key = ?", apiKey);
+    if (!providerName.empty())
+        f.add(providerNameCondition, providerName);
+    if (!status.empty())
+        f.add("t.status = ?", status);
+    if (limit <= 0)
+        limit = 50;
+    limit = std::min(limit, 100);
+    offset = std::max(offset, 0);
+
+    TaskList out;
+    std::optional<int64_t> knownTotal;
+    if (viaIndex && providerName.empty() && status.empty() && !apiKey.empty()) {
+        // A common word matches a large share of the tasks, and counting or sorting those rows one
+        // by one is what makes such a search slow. When the key owns every task, the index alone
+        // gives the total, and a walk over the key's newest tasks fills the page after a few rows.
+        auto keyTasks = countedTasks(conn, apiKey);
+        auto allTasks = keyTasks ? countedTasks(conn, "") : keyTasks;
+        if (!allTasks)
+            return fail(allTasks.error());
+        if (*keyTasks == *allTasks) {
+            auto matches = matchingRowids(conn, ftsPhrase(search));
+            if (!matches)
+                return fail(matches.error());
+            const auto total = int64_t(matches->size());
+            knownTotal = total;
+            if (offset >= total) {
+                out.Total = total;
+                return out;
+            }
+            // The walk reads about (offset + limit) * keyTasks / total index entries; looking up
+            // every match costs several times more per row.
+            if (double(offset + limit) * double(*keyTasks) / double(total) < 4.0 * double(total)) {
+                auto tasks = pageByWalk(conn, apiKey, *matches, limit, offset);
+                if (!tasks)
+                    return fail(tasks.error());
+                out.Total = total;
+                out.Tasks = std::move(*tasks);
+                return out;
+            }
+        }
+    }
+    if (knownTotal) {
+        out.Total = *knownTotal;
+    } else {
+        // Without a search every condition is a column of the per-key counts, which answer at once.
+        const std::string sql = search.empty()
+                                    ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
+                                    : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
+        auto count = conn.prepare(sql);
+        if (!count)
+            return fail(count.error());
+        f.bindTo(*count);
+        auto row = count->step();
+        if (!row)
+            return fail(row.error());
+        out.Total = *row ? count->columnInt(0) : 0;
+    }
+
+    const std::string select = search.empty() ? selectWithRelations() : selectWithRelations(from);
+    auto st = conn.prepare(select + f.where + " ORDER BY t.created_at DESC LIMIT ? OFFSET ?");
+    if (!st)
+        return fail(st.error());
+    f.bindTo(*st);
+    const int next = int(f.args.size()) + 1;
+    st->bindInt(next, limit).bindInt(next + 1, offset);
+    auto tasks = readAll(*st, WithProvider | WithModel);
+    if (!tasks)
+        return fail(tasks.error());
+    out.Tasks = std::move(*tasks);
+    return out;
+}
+
+Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view providerName) {
+    // The per-key counts hold a row per (provider, status, download status) group.
+    Filter f;
+    f.add("t.api_key = ?", apiKey);
+    if (!providerName.empty())
+        f.add(providerNameCondition, providerName);
+    const std::string sql = "SELECT t.status, t.download_status, sum(t.n) FROM task_counts t" +
+                            f.where + " GROUP BY t.status, t.download_status";
+    Stats s;
+    auto conn = db_->connect();
+    auto st = conn.prepare(sql);
+    if (!st)
+        return s;
+    f.bindTo(*st);
+    Stats counted;
+    while (true) {
+        auto row = st->step();
+        if (!row)
+            return s;
+        if (!*row)
+            return counted;
+        const std::string status = st->columnText(0);
+        const int64_t n = st->columnInt(2);
+        counted.Total += n;
+        if (status == model::TaskStatus::Pending)
+            counted.Pending += n;
+        else if (status == model::TaskStatus::Submitted || status == model::TaskStatus::Processing)
+            counted.Processing += n;
+        else if (status == model::TaskStatus::Completed)
+            counted.Completed += n;
+        else if (status == model::TaskStatus::Failed)
+            counted.Failed += n;
+        else if (status == model::TaskStatus::Cancelled)
+            counted.Cancelled += n;
+        if (st->columnText(1) == model::DownloadStatus::Completed)
+            counted.Downloaded += n;
+    }
+}
+
+} // namespace reelvane::repository

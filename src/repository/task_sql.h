@@ -1,0 +1,56 @@
+#pragma once
+
+// Internal to the task repository's own source files: the statement pieces its queries share.
+
+#include "database/sqlite.h"
+#include "database/task_rows.h"
+#include "model/task.h"
+#include "support/error.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reelvane::repository::task_sql {
+
+using database::Statement;
+
+constexpr int providerFirst = database::taskColumnCount;
+constexpr int modelFirst = providerFirst + 9;
+
+std::string selectWithRelations(std::string_view from);
+// Tasks with their provider and model rows, which a missing row leaves absent.
+const std::string& selectWithRelations();
+
+enum Relations { None = 0, WithProvider = 1, WithModel = 2 };
+
+Result<model::Task> readRow(const Statement& st, int relations);
+Result<std::vector<model::Task>> readAll(Statement& st, int relations);
+
+// The conditions of List and the statistics. Only fixed SQL fragments are joined; the values are
+// bound in the order of `args`.
+struct Filter {
+    std::string where;
+    std::vector<std::string> args;
+
+    void add(std::string_view condition, std::string_view arg) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += condition;
+        args.emplace_back(arg);
+    }
+    void bindTo(Statement& st) const {
+        for (std::size_t i = 0; i < args.size(); ++i)
+            st.bindText(int(i + 1), args[i]);
+    }
+};
+
+constexpr std::string_view providerNameCondition =
+    "t.provider_id IN (SELECT id FROM providers WHERE name = ?)";
+
+// The search text as one FTS5 phrase: every character literal, operators included.
+std::string ftsPhrase(std::string_view text);
+
+// Adds the prompt search (when `search` is not empty) to `f` and gives the FROM clause it needs.
+std::string_view addSearch(Filter& f, std::string_view search, bool indexed);
+
+} // namespace reelvane::repository::task_sql
