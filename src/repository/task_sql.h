@@ -47,10 +47,4 @@ struct Filter {
 constexpr std::string_view providerNameCondition =
     "t.provider_id IN (SELECT id FROM providers WHERE name = ?)";
 
-// The search text as one FTS5 phrase: every character literal, operators included.
-std::string ftsPhrase(std::string_view text);
-
-// Adds the prompt search (when `search` is not empty) to `f` and gives the FROM clause it needs.
-std::string_view addSearch(Filter& f, std::string_view search, bool indexed);
-
 } // namespace reelvane::repository::task_sql

@@ -187,9 +187,9 @@ Result<ListResult> TaskService::List(std::stop_token, std::string_view apiKey,
     return ListResult{std::move(page->Tasks), page->Total, query.Limit, query.Offset};
 }
 
-Result<std::string> TaskService::Report(std::stop_token token, std::string_view apiKey,
-                                        const ReportQuery& query) {
-    return BuildTaskReport(*taskRepo_, std::move(token), apiKey, query);
+std::shared_ptr<TaskReportStream> TaskService::Report(std::string_view apiKey,
+                                                      const ReportQuery& query) {
+    return std::make_shared<TaskReportStream>(taskRepo_, std::string(apiKey), query);
 }
 
 Result<std::vector<Estimate>> TaskService::Estimates(std::stop_token, std::string_view apiKey) {
@@ -236,8 +236,7 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll) {
+               std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll) {
     return std::make_shared<TaskService>(std::move(taskRepo), std::move(providerRepo),
                                          std::move(modelRepo), std::move(registry),
                                          std::move(memQueue), firstPoll);

@@ -93,8 +93,7 @@ public:
                 std::shared_ptr<repository::ProviderRepository> providerRepo,
                 std::shared_ptr<repository::ModelRepository> modelRepo,
                 std::shared_ptr<provider::Registry> registry,
-                std::shared_ptr<queue::MemoryQueue> memQueue,
-                std::chrono::milliseconds firstPoll);
+                std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll);
 
     // Writes the defaults (duration 10, ratio "16:9") into `req` once it has passed validation.
     SubmitResult Submit(std::stop_token token, std::string_view apiKey, CreateTaskRequest& req);
@@ -110,9 +109,8 @@ public:
                                 std::string_view taskId);
     Status Delete(std::stop_token token, std::string_view apiKey, std::string_view taskId);
     Result<int64_t> DeleteAll(std::stop_token token, std::string_view apiKey);
-    // The key's tasks as a CSV report (BuildTaskReport).
-    Result<std::string> Report(std::stop_token token, std::string_view apiKey,
-                               const ReportQuery& query);
+    // The key's tasks as a CSV report, read as it is sent (TaskReportStream).
+    std::shared_ptr<TaskReportStream> Report(std::string_view apiKey, const ReportQuery& query);
     // The completion time estimates of the key's tasks (ComputeEstimates).
     Result<std::vector<Estimate>> Estimates(std::stop_token token, std::string_view apiKey);
 
@@ -130,7 +128,6 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll);
+               std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll);
 
 } // namespace reelvane::service

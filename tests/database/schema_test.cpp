@@ -99,8 +99,7 @@ const Rows specifiedIndexes = {
 // tables it keeps its data in.
 const Rows allTables = {{"models"},           {"providers"},      {"task_counts"},
                         {"task_logs"},        {"tasks"},          {"tasks_fts"},
-                        {"tasks_fts_config"}, {"tasks_fts_data"}, {"tasks_fts_docsize"},
-                        {"tasks_fts_idx"}};
+                        {"tasks_fts_config"}, {"tasks_fts_data"}, {"tasks_fts_idx"}};
 
 bool hasIndex(const Rows& indexes, const std::vector<std::string>& want) {
     return std::find(indexes.begin(), indexes.end(), want) != indexes.end();
