@@ -54,6 +54,14 @@ struct RouteHandlers {
     // TaskControlHandler
     Handler cancelTask;
     Handler retryTask;
+    // QueueHandler
+    Handler queueTasks;
+    Handler queueState;
+    Handler pauseQueue;
+    Handler resumeQueue;
+    Handler moveTask;
+    Handler editTask;
+    Handler retryFailed;
 };
 
 // The folders whose files the router serves as they are: downloaded videos at /videos/,

@@ -1,6 +1,7 @@
 #include "app/local_api.h"
 
 #include "api/handler/image_handler.h"
+#include "api/handler/queue_handler.h"
 #include "api/handler/settings_handler.h"
 #include "api/handler/stats_handler.h"
 #include "api/handler/task_control_handler.h"
@@ -69,6 +70,17 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
         h.cancelTask = route(api.taskControlHandler, &TaskControlHandler::Cancel);
         h.retryTask = route(api.taskControlHandler, &TaskControlHandler::Retry);
     }
+    if (api.queueHandler) {
+        using api::handler::QueueHandler;
+        const auto& queue = api.queueHandler;
+        h.queueTasks = route(queue, &QueueHandler::Queue);
+        h.queueState = route(queue, &QueueHandler::State);
+        h.pauseQueue = route(queue, &QueueHandler::Pause);
+        h.resumeQueue = route(queue, &QueueHandler::Resume);
+        h.moveTask = route(queue, &QueueHandler::Move);
+        h.editTask = route(queue, &QueueHandler::Edit);
+        h.retryFailed = route(queue, &QueueHandler::RetryFailed);
+    }
     return h;
 }
 
@@ -90,6 +102,9 @@ LocalApi buildLocalApi(const Components& c) {
     api.imageHandler = api::handler::NewImageHandler(settings->ImageDir, c.settings);
     if (c.taskControl)
         api.taskControlHandler = api::handler::NewTaskControlHandler(c.taskControl);
+    if (c.queueControl && c.queueSender)
+        api.queueHandler = api::handler::NewQueueHandler(c.taskService, c.queueControl,
+                                                         c.queueSender, c.batchTracker);
     api.router = api::SetupRouter(bindRoutes(api),
                                   {settings->VideoDir, settings->ImageDir, settings->ThumbDir},
                                   settings->AllowedOrigins);

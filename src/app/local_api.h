@@ -16,6 +16,7 @@ class SettingsHandler;
 class ImageHandler;
 class TaskControlHandler;
 class WebhookHandler;
+class QueueHandler;
 } // namespace handler
 } // namespace reelvane::api
 
@@ -30,6 +31,7 @@ struct LocalApi {
     std::shared_ptr<api::handler::ImageHandler> imageHandler;
     std::shared_ptr<api::handler::TaskControlHandler> taskControlHandler;
     std::shared_ptr<api::handler::WebhookHandler> webhookHandler;
+    std::shared_ptr<api::handler::QueueHandler> queueHandler;
     std::shared_ptr<const api::Router> router;
 };
 

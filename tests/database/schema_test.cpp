@@ -70,6 +70,11 @@ const std::vector<std::string> taskColumns = {
     "completed_at|datetime|0|NULL|0",
     "submit_attempt|integer|0|0|0",
     "image_size|text|0|NULL|0",
+    "storyboard|numeric|0|false|0",
+    "actor_video_url|text|0|NULL|0",
+    "actor_video_timestamp|text|0|NULL|0",
+    "queue_order|integer|0|NULL|0",
+    "sent_at|datetime|0|NULL|0",
 };
 const std::vector<std::string> taskLogColumns = {
     "id|text|0|NULL|1",      "task_id|text|1|NULL|0", "level|text|0|'info'|0",
@@ -97,7 +102,7 @@ const Rows specifiedIndexes = {
 
 // The four tables of the records, the per-key task counts and the prompt search index with the
 // tables it keeps its data in.
-const Rows allTables = {{"models"},           {"providers"},      {"task_counts"},
+const Rows allTables = {{"models"},           {"providers"},      {"queue_pauses"}, {"task_counts"},
                         {"task_logs"},        {"tasks"},          {"tasks_fts"},
                         {"tasks_fts_config"}, {"tasks_fts_data"}, {"tasks_fts_idx"}};
 
@@ -127,8 +132,8 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
     const Rows indexes = namedIndexes(*db);
     for (const auto& idx : specifiedIndexes)
         EXPECT_TRUE(hasIndex(indexes, idx)) << idx[0];
-    // The indexes added for the list, the statistics and the search for silent in-flight tasks,
-    // and nothing else.
+    // The indexes added for the list, the statistics, the search for silent in-flight tasks and
+    // the queue, and nothing else.
     EXPECT_TRUE(
         hasIndex(indexes, {"idx_tasks_api_key_created_at", "tasks", "0", "api_key,created_at"}));
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_status", "tasks", "0",
@@ -139,7 +144,10 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
         hasIndex(indexes, {"idx_tasks_status_updated_at", "tasks", "0", "status,updated_at"}));
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_model_completed", "tasks", "0",
                                    "api_key,model_id,status,completed_at"}));
-    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 5);
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_queue_order", "tasks", "0", "queue_order"}));
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_queue_provider", "tasks", "0",
+                                   "provider_id,queue_order"}));
+    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 7);
 
     // table|from|to table|to column|on delete
     const auto fks = [&](std::string_view table) {
