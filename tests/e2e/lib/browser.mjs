@@ -49,7 +49,21 @@ export async function openPage(browser, { viewport = desktop, colorScheme = 'dar
   return { page, errors, close: () => context.close() };
 }
 
+// Sections far down a page are fetched as they are scrolled near: scroll to each waiting one, as a
+// reader would, until none is left, and back to the top.
+export async function revealSections(page) {
+  const pending = page.locator('[data-pending-section]');
+  for (let round = 0; round < 20 && (await pending.count()) > 0; round++) {
+    const section = await pending.first().elementHandle();
+    if (!section) continue;
+    await section.scrollIntoViewIfNeeded().catch(() => {});
+    await page.waitForFunction((el) => !el.isConnected, section);
+  }
+  await page.evaluate(() => window.scrollTo(0, 0));
+}
+
 export async function screenshot(page, name) {
+  await revealSections(page);
   await mkdir(shotsDir, { recursive: true });
   await page.screenshot({ path: join(shotsDir, `${name}.png`), fullPage: true });
 }
