@@ -50,8 +50,9 @@ export async function openPage(browser, { viewport = desktop, colorScheme = 'dar
 }
 
 // Sections far down a page are fetched as they are scrolled near: scroll to each waiting one, as a
-// reader would, until none is left, and back to the top.
+// reader would, until none is left, and back to where the page was.
 export async function revealSections(page) {
+  const from = await page.evaluate(() => window.scrollY);
   const pending = page.locator('[data-pending-section]');
   for (let round = 0; round < 20 && (await pending.count()) > 0; round++) {
     const section = await pending.first().elementHandle();
@@ -59,7 +60,7 @@ export async function revealSections(page) {
     await section.scrollIntoViewIfNeeded().catch(() => {});
     await page.waitForFunction((el) => !el.isConnected, section);
   }
-  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.evaluate((y) => window.scrollTo(0, y), from);
 }
 
 export async function screenshot(page, name) {
