@@ -40,20 +40,8 @@ const fcp = await until(() => performance.getEntriesByName("first-contentful-pai
 return { paintAt: fcp ? performance.timeOrigin + fcp.startTime : null };
 JS
 
-# Every process below `1` (the program), itself included.
-tree() {
-    local p=$1
-    echo "$p"
-    for c in $(pgrep -P "$p" || true); do tree "$c"; done
-}
-pss_kb() {
-    local total=0 kb
-    for p in "$@"; do
-        kb=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null || echo 0)
-        total=$((total + ${kb:-0}))
-    done
-    echo "$total"
-}
+# shellcheck source=lib/process-memory.sh
+source "$root/scripts/lib/process-memory.sh"
 
 port=18280
 while (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
@@ -72,17 +60,7 @@ for i in $(seq "$starts"); do
     paintAt=$(sed -n 's/^REELVANE_TEST_RESULT .*"paintAt":\([0-9.]*\).*/\1/p' "$dir/out")
     paint=$([ -n "$paintAt" ] && awk -v a="$paintAt" -v b="$t0" 'BEGIN{printf "%d", a-b}' || echo "?")
     sleep "$settle"
-    procs=$(tree "$pid")
-    main=$(pss_kb "$pid")
-    web=0 net=0
-    for p in $procs; do
-        case "$(cat "/proc/$p/comm" 2>/dev/null)" in
-        WebKitWebProces*) web=$((web + $(pss_kb "$p"))) ;;
-        WebKitNetworkPr*) net=$((net + $(pss_kb "$p"))) ;;
-        esac
-    done
-    # shellcheck disable=SC2086
-    total=$(pss_kb $procs)
+    read -r main web net total < <(window_pss_kb "$pid")
     printf '%-4s %10s %10d %10d %10d %10d\n' "$i" "$paint" $((total / 1024)) $((main / 1024)) \
         $((web / 1024)) $((net / 1024))
     paints+=("$paint") totals+=("$((total / 1024))")

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Budgets of the pages built into reelvane-server (release build), against the mock gateway:
 #  1. JavaScript loaded by each route, gzip bytes (budget 200 KB);
-#  2. first contentful paint of each route in headless Chromium, cold cache (budget 300 ms): a new
-#     tab with the HTTP cache emptied, and for reference a new browser context;
-#  3. the tasks page holding 100 tasks while 20 live updates a second arrive for 30 s: no long
-#     task over 50 ms; and 20 updates a second to five of its cards draw no other card again;
+#  2. first contentful paint of each route in headless Chromium, cold cache (budget 250 ms): a new
+#     tab with the HTTP cache emptied, and for reference a new browser context; once with no key
+#     stored and an empty database, once with a key stored and 1,000 tasks of it in the database;
+#  3. the tasks page showing 100 of those tasks, decoration on, while 20 live updates a second
+#     arrive for 30 s, three times: no long task over 50 ms; and 20 updates a second to five of
+#     its cards draw no other card again;
 #  4. resident memory of reelvane-server idling in an empty folder (budget 25 MB).
 # Usage: scripts/bench-pages.sh [idle seconds, default 10]
 # BENCH_BUILD_DIR chooses the release build folder (default build-release); BENCH_FCP_RUNS and
-# BENCH_UPDATE_SECONDS change the number of paint runs (5) and the length of the update stream (30).
+# BENCH_UPDATE_SECONDS and BENCH_UPDATE_RUNS change the number of paint runs (5), the length of
+# the update stream (30) and its number of runs (3); BENCH_PARTS picks some of js,fcp,updates.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/${BENCH_BUILD_DIR:-build-release}"

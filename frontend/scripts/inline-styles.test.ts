@@ -8,11 +8,11 @@ const sheets: Record<string, string> = {
 const read = (href: string) => sheets[href];
 
 describe("inlineStyles", () => {
-  it("puts the rules in the page and keeps a link that matches no medium", () => {
+  it("puts the rules in the page and keeps a disabled link that matches no medium", () => {
     const out = inlineStyles('<head><link rel="stylesheet" href="/assets/root.css"/></head>', read);
     expect(out).toBe(
       '<head><style>body{color:red}.a>.b{content:"$&"}</style>' +
-        '<link rel="stylesheet" href="/assets/root.css" media="not all"/></head>',
+        '<link rel="stylesheet" href="/assets/root.css" media="not all" disabled=""/></head>',
     );
   });
 
@@ -26,7 +26,9 @@ describe("inlineStyles", () => {
   it("applies the rules in a document, with the link left inert", () => {
     document.head.innerHTML = inlineStyles('<link rel="stylesheet" href="/assets/root.css"/>', read);
     expect(document.head.querySelector("style")!.textContent).toBe(sheets["/assets/root.css"]);
-    expect(document.head.querySelector("link")!.getAttribute("media")).toBe("not all");
+    const link = document.head.querySelector("link")!;
+    expect(link.getAttribute("media")).toBe("not all");
+    expect(link.hasAttribute("disabled")).toBe(true);
     document.head.innerHTML = "";
   });
 });

@@ -1,7 +1,7 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { useEffect, type ReactNode } from "react";
 import { Links, Meta, Outlet, Scripts, ScrollRestoration } from "react-router";
-import { Toaster } from "@/components/ui/sonner";
+import { Toasts } from "@/components/ui/toasts";
 import { BrowserNotifications } from "@/features/notifications";
 import { t } from "@/i18n";
 import { queryClient } from "@/lib/query-client";
@@ -50,7 +50,7 @@ export default function App() {
   return (
     <QueryClientProvider client={queryClient}>
       <Outlet />
-      <Toaster />
+      <Toasts />
       <BrowserNotifications />
     </QueryClientProvider>
   );

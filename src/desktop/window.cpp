@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace reelvane::desktop {
 
@@ -45,6 +46,12 @@ struct Window::Impl {
     std::mutex callsMu;
     std::list<std::jthread> calls;
     std::list<std::shared_ptr<std::atomic<bool>>> callDone;
+
+    // Desktop events raised since the main thread last handed them to the page, as pairs of
+    // name and argument JSON; `eventsDue` while a hand-over is scheduled.
+    std::mutex eventsMu;
+    std::vector<std::pair<std::string, std::string>> events;
+    bool eventsDue = false;
 
     bool isOwn(const std::string& uri) const {
         if (uri == kPreloadUri || uri == kPortTakenUri)
@@ -322,17 +329,65 @@ void Window::close() {
         gtk_window_close(GTK_WINDOW(impl_->window));
 }
 
+namespace {
+
+// The one script that hands events to the page. Its text never changes, so the page compiles it
+// once; a script written out per event would be compiled, and kept in the engine's code cache, once
+// per update.
+constexpr const char* kEmitEvents =
+    "if (window.__reelvaneEmit)\n"
+    "  for (const [name, arg] of JSON.parse(events)) window.__reelvaneEmit(name, arg);";
+
+void onEventsHandedOver(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(value);
+    if (!error)
+        return;
+    log::warn("无法把事件交给页面", {{"error", error->message}});
+    g_error_free(error);
+}
+
+// On the main thread: everything raised since the last hand-over goes to the page in one call, in
+// the order raised, however many updates came in while the main thread was busy.
+void emitPendingEvents(const std::shared_ptr<Impl>& impl) {
+    std::vector<std::pair<std::string, std::string>> events;
+    {
+        std::lock_guard lock(impl->eventsMu);
+        events.swap(impl->events);
+        impl->eventsDue = false;
+    }
+    if (!impl->alive || !impl->loaded || events.empty())
+        return;
+    // Each argument is JSON text already: the events are written out as one JSON array of pairs.
+    std::string text = "[";
+    for (const auto& [name, arg] : events) {
+        if (text.size() > 1)
+            text += ',';
+        text += '[' + boost::json::serialize(boost::json::string_view(name)) + ',' + arg + ']';
+    }
+    text += ']';
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "events", g_variant_new_string(text.c_str()));
+    webkit_web_view_call_async_javascript_function(impl->view, kEmitEvents, -1,
+                                                   g_variant_builder_end(&builder), nullptr,
+                                                   nullptr, nullptr, onEventsHandedOver, nullptr);
+}
+
+} // namespace
+
 EventSink Window::eventSink() const {
     return [impl = impl_](const std::string& name, const std::string& argumentJson) {
-        std::string script =
-            fmt::format("window.__reelvaneEmit && window.__reelvaneEmit({}, {});",
-                        boost::json::serialize(boost::json::string_view(name)), argumentJson);
-        onMainThread([impl, script = std::move(script)] {
-            if (!impl->alive || !impl->loaded)
+        {
+            std::lock_guard lock(impl->eventsMu);
+            impl->events.emplace_back(name, argumentJson);
+            if (impl->eventsDue)
                 return;
-            webkit_web_view_evaluate_javascript(impl->view, script.c_str(), -1, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr);
-        });
+            impl->eventsDue = true;
+        }
+        onMainThread([impl] { emitPendingEvents(impl); });
     };
 }
 

@@ -1,18 +1,25 @@
 // Budgets of the pages, measured against a running reelvane-server: JavaScript per route (gzip
 // bytes), first contentful paint with a cold cache, long tasks on the tasks page under a stream of
-// live updates, and whether updates draw cards they do not concern. Prints the figures; run by
-// scripts/bench-pages.sh.
+// live updates, and whether updates draw cards they do not concern. Paints are measured twice, as users meet the pages: first with no key
+// stored and an empty database, then with a key stored and 1,000 tasks of that key in the
+// database. Prints the figures; run by scripts/bench-pages.sh.
 import { request } from 'node:http';
 import { launchBrowser, openPage, desktop, uniqueKey } from '../lib/browser.mjs';
 import { startProgram } from '../lib/program.mjs';
 
-const routes = ['/', '/create', '/batch', '/tasks'];
+const routes = ['/', '/create', '/batch', '/tasks', '/preferences'];
 const fcpRuns = Number(process.env.BENCH_FCP_RUNS || 5);
+const fcpBudget = 250;
 const updateSeconds = Number(process.env.BENCH_UPDATE_SECONDS || 30);
+const updateRuns = Number(process.env.BENCH_UPDATE_RUNS || 3);
 const updatesPerSecond = 20;
+// BENCH_CPU_SLOWDOWN > 1 has Chromium run each page's main thread that many times slower, as on a
+// busy or modest machine: a budget met only on an idle machine shows here.
+const cpuSlowdown = Number(process.env.BENCH_CPU_SLOWDOWN || 1);
 // BENCH_PARTS picks some of js, fcp and updates (all by default), for measuring one change at a time.
 const parts = new Set((process.env.BENCH_PARTS || 'js,fcp,updates').split(','));
 const taskCount = 100;
+const storedTasks = 1000;
 const redrawSeconds = 5;
 const redrawTargets = 5;
 
@@ -65,9 +72,13 @@ function gzipBytes(url) {
 // lands while the page is still drawing and holds its first frame back. For the same reason the
 // paint is read only once the page has had time to draw: the script that reads it is compiled on
 // the page's main thread.
-async function firstContentfulPaint(page, url) {
+async function firstContentfulPaint(page, url, { clearCache = false } = {}) {
+  const cdp = await page.context().newCDPSession(page);
+  if (clearCache) await cdp.send('Network.clearBrowserCache');
+  if (cpuSlowdown > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: cpuSlowdown });
+  else await cdp.detach();
   await page.mainFrame().goto(url);
-  await page.waitForTimeout(1500);
+  await page.waitForTimeout(1500 * cpuSlowdown);
   return page.evaluate(() => new Promise((resolve) => {
     const seen = performance.getEntriesByName('first-contentful-paint')[0];
     if (seen) return resolve(seen.startTime);
@@ -81,6 +92,80 @@ async function firstContentfulPaint(page, url) {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const kb = (n) => (n / 1024).toFixed(1);
+const runs = (xs) => `${median(xs).toFixed(0).padStart(5)} ms (runs ${xs.map((r) => r.toFixed(0)).join(' ')})`;
+
+// Median paint of each route in both kinds of cold load; answers the medians of the new tabs.
+async function measurePaints(program, browser, apiKey) {
+  const medians = {};
+  for (const route of ['/healthz', ...routes]) {
+    const tab = [];
+    const context = [];
+    const tabs = await openPage(browser, { apiKey });
+    for (let i = 0; i < fcpRuns; i++) {
+      const page = await tabs.page.context().newPage();
+      tab.push(await firstContentfulPaint(page, program.baseUrl + route, { clearCache: true }));
+      await page.close();
+      const fresh = await openPage(browser, { apiKey });
+      context.push(await firstContentfulPaint(fresh.page, program.baseUrl + route));
+      await fresh.close();
+    }
+    await tabs.close();
+    const m = median(tab);
+    if (route !== '/healthz') medians[route] = m;
+    const verdict = route === '/healthz' ? '' : m < fcpBudget ? '  ok' : '  OVER BUDGET';
+    console.log(`${route.padEnd(12)} tab ${runs(tab)}${verdict}`);
+    console.log(`${''.padEnd(12)} context ${runs(context)}`);
+  }
+  return medians;
+}
+
+// Tasks of one key, sent in the batch route's largest portions.
+async function storeTasks(program, key, count) {
+  for (let done = 0; done < count; done += 100) {
+    const batch = Array.from({ length: Math.min(100, count - done) }, (_, i) => ({
+      provider: 'sora2m', model: 'sora-2', prompt: `压力测试任务 ${done + i + 1}`, duration: 10, aspectRatio: '16:9',
+    }));
+    await program.api('POST', '/api/tasks/batch', { key, body: batch });
+  }
+}
+
+// One run of the update stream over the tasks page showing `items`: answers the long tasks seen.
+async function streamUpdates(program, browser, key, items) {
+  const { page, close } = await openPage(browser, { apiKey: key, viewport: desktop });
+  try {
+    await page.addInitScript(() => {
+      window.__longTasks = [];
+      new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => e.duration)))
+        .observe({ type: 'longtask', buffered: true });
+    });
+    // The page's live socket talks to this stand-in, which sends the updates.
+    let socket;
+    await page.routeWebSocket(/\/ws(\?|$)/, (ws) => { socket = ws; });
+    await page.goto(`${program.baseUrl}/tasks?size=${taskCount}`);
+    await page.getByText(items[0].prompt, { exact: true }).first().waitFor();
+    await page.getByText(items[items.length - 1].prompt, { exact: true }).first().waitFor();
+    if (!socket) throw new Error('the tasks page opened no live socket');
+    if (!(await page.locator('.decor').count())) throw new Error('the tasks page shows no decoration');
+    await page.waitForTimeout(1000);
+    await page.evaluate(() => (window.__longTasks = []));
+    let sent = 0;
+    const started = Date.now();
+    while (Date.now() - started < updateSeconds * 1000) {
+      const t = items[sent % items.length];
+      const progress = (sent % 99) + 1;
+      socket.send(JSON.stringify({ type: 'task_update', data: { ...t, status: 'processing', progress, updatedAt: new Date().toISOString() } }));
+      sent++;
+      const next = started + (sent * 1000) / updatesPerSecond;
+      await new Promise((r) => setTimeout(r, Math.max(0, next - Date.now())));
+    }
+    await page.waitForTimeout(500);
+    const longTasks = await page.evaluate(() => window.__longTasks);
+    const shown = await page.getByText(/% 完成/).count();
+    return { sent, shown, longTasks };
+  } finally {
+    await close();
+  }
+}
 
 const program = await startProgram({ mockArgs: ['--finish-after-polls', '1000000'], pollIntervalSec: 3600 });
 const browser = await launchBrowser();
@@ -101,83 +186,46 @@ try {
     for (const url of scripts) total += await gzipBytes(url);
     const ok = total <= 200 * 1024;
     failed ||= !ok;
-    console.log(`${route.padEnd(8)} ${kb(total).padStart(7)} KB in ${scripts.size} files  ${ok ? 'ok' : 'OVER BUDGET'}`);
+    console.log(`${route.padEnd(12)} ${kb(total).padStart(7)} KB in ${scripts.size} files  ${ok ? 'ok' : 'OVER BUDGET'}`);
     await close();
   }
 
+  const paints = {};
   if (parts.has('fcp')) {
-    console.log(`== First contentful paint, cold cache, median of ${fcpRuns}, budget 300 ms`);
+    console.log(`== First contentful paint, cold cache, median of ${fcpRuns}, budget ${fcpBudget} ms` +
+      (cpuSlowdown > 1 ? `, main thread ${cpuSlowdown}× slower` : ''));
     console.log('   tab:     a new tab of the running browser, its HTTP cache emptied first (the budget)');
     console.log('   context: a new browser context, which also starts a renderer process for the page');
     console.log('   (reference: /healthz, a bare text answer of the same server in the same browser)');
+    console.log('-- no key stored, empty database');
+    paints.empty = await measurePaints(program, browser, undefined);
   }
-  for (const route of parts.has('fcp') ? ['/healthz', ...routes] : []) {
-    const tab = [];
-    const context = [];
-    const tabs = await openPage(browser, { apiKey: key });
-    for (let i = 0; i < fcpRuns; i++) {
-      const page = await tabs.page.context().newPage();
-      const cdp = await page.context().newCDPSession(page);
-      await cdp.send('Network.clearBrowserCache');
-      await cdp.detach();
-      tab.push(await firstContentfulPaint(page, program.baseUrl + route));
-      await page.close();
-      const fresh = await openPage(browser, { apiKey: key });
-      context.push(await firstContentfulPaint(fresh.page, program.baseUrl + route));
-      await fresh.close();
+
+  // Everything from here on sees what a user of some standing meets: a key and its tasks.
+  if (parts.has('fcp') || parts.has('updates')) await storeTasks(program, key, storedTasks);
+
+  if (parts.has('fcp')) {
+    console.log(`-- key stored, ${storedTasks} tasks in the database`);
+    paints.loaded = await measurePaints(program, browser, key);
+    console.log('-- medians of the new tabs (no key / key and tasks)');
+    for (const route of routes) {
+      const [a, b] = [paints.empty[route], paints.loaded[route]];
+      const ok = a < fcpBudget && b < fcpBudget;
+      failed ||= !ok;
+      console.log(`${route.padEnd(12)} ${a.toFixed(0).padStart(5)} ms ${b.toFixed(0).padStart(5)} ms  ${ok ? 'ok' : 'OVER BUDGET'}`);
     }
-    await tabs.close();
-    const m = median(tab);
-    if (route !== '/healthz') failed ||= m >= 300;
-    const runs = (xs) => `${median(xs).toFixed(0).padStart(5)} ms (runs ${xs.map((r) => r.toFixed(0)).join(' ')})`;
-    console.log(`${route.padEnd(8)} tab ${runs(tab)}  ${m < 300 ? 'ok' : 'OVER BUDGET'}`);
-    console.log(`${''.padEnd(8)} context ${runs(context)}`);
   }
 
   if (parts.has('updates')) {
-    console.log(`== Tasks page: ${taskCount} tasks, ${updatesPerSecond} live updates/s for ${updateSeconds} s, budget: no long task over 50 ms`);
-    const batch = Array.from({ length: taskCount }, (_, i) => ({ provider: 'sora2m', model: 'sora-2', prompt: `压力测试任务 ${i + 1}`, duration: 10, aspectRatio: '16:9' }));
-    await program.api('POST', '/api/tasks/batch', { key, body: batch });
+    console.log(`== Tasks page: ${taskCount} of ${storedTasks} tasks shown, key stored, decoration on, ${updatesPerSecond} live updates/s for ${updateSeconds} s, ${updateRuns} runs; budget: no long task over 50 ms in any run`);
     const { items } = await program.api('GET', `/api/tasks?limit=${taskCount}`, { key });
-    const { page, close } = await openPage(browser, { apiKey: key, viewport: desktop });
-    await page.addInitScript(() => {
-      window.__longTasks = [];
-      new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => e.duration)))
-        .observe({ type: 'longtask', buffered: true });
-    });
-    // The page's live socket talks to this stand-in, which sends the updates.
-    let socket;
-    await page.routeWebSocket(/\/ws(\?|$)/, (ws) => { socket = ws; });
-    await page.goto(program.baseUrl + '/tasks');
-    await page.getByText(items[0].prompt, { exact: true }).first().waitFor();
-    const size = page.getByRole('combobox').filter({ hasText: '25条/页' });
-    if (await size.evaluate((el) => el.tagName === 'SELECT')) {
-      await size.selectOption({ label: '100条/页' });
-    } else {
-      await size.click();
-      await page.getByRole('option', { name: '100条/页' }).click();
+    for (let run = 1; run <= updateRuns; run++) {
+      const { sent, shown, longTasks } = await streamUpdates(program, browser, key, items);
+      const worst = longTasks.length ? Math.max(...longTasks) : 0;
+      failed ||= worst > 50;
+      console.log(`run ${run}: ${sent} updates sent; ${shown} progress lines shown; long tasks: ${longTasks.length}` +
+        `${longTasks.length ? ` (${longTasks.map((d) => d.toFixed(0)).join(' ')} ms)` : ''}, longest ${worst.toFixed(0)} ms  ${worst > 50 ? 'OVER BUDGET' : 'ok'}`);
     }
-    await page.getByText(items[taskCount - 1].prompt, { exact: true }).first().waitFor();
-    if (!socket) throw new Error('the tasks page opened no live socket');
-    await page.waitForTimeout(1000);
-    await page.evaluate(() => (window.__longTasks = []));
-    let sent = 0;
-    const started = Date.now();
-    while (Date.now() - started < updateSeconds * 1000) {
-      const t = items[sent % items.length];
-      const progress = (sent % 99) + 1;
-      socket.send(JSON.stringify({ type: 'task_update', data: { ...t, status: 'processing', progress, updatedAt: new Date().toISOString() } }));
-      sent++;
-      const next = started + (sent * 1000) / updatesPerSecond;
-      await new Promise((r) => setTimeout(r, Math.max(0, next - Date.now())));
-    }
-    await page.waitForTimeout(500);
-    const longTasks = await page.evaluate(() => window.__longTasks);
-    const shown = await page.getByText(/% 完成/).count();
-    const worst = longTasks.length ? Math.max(...longTasks) : 0;
-    failed ||= worst > 50;
-    console.log(`${sent} updates sent; ${shown} progress lines shown; long tasks: ${longTasks.length}, longest ${worst.toFixed(0)} ms  ${worst > 50 ? 'OVER BUDGET' : 'ok'}`);
-    await close();
 
     console.log(`== Tasks page: ${updatesPerSecond} live updates/s for ${redrawSeconds} s to ${redrawTargets} of the ${taskCount} cards, budget: no other card drawn again`);
     const watched = await openPage(browser, { apiKey: key, viewport: desktop });

@@ -49,7 +49,22 @@ export async function openPage(browser, { viewport = desktop, colorScheme = 'dar
   return { page, errors, close: () => context.close() };
 }
 
+// Sections far down a page are fetched as they are scrolled near: scroll to each waiting one, as a
+// reader would, until none is left, and back to where the page was.
+export async function revealSections(page) {
+  const from = await page.evaluate(() => window.scrollY);
+  const pending = page.locator('[data-pending-section]');
+  for (let round = 0; round < 20 && (await pending.count()) > 0; round++) {
+    const section = await pending.first().elementHandle();
+    if (!section) continue;
+    await section.scrollIntoViewIfNeeded().catch(() => {});
+    await page.waitForFunction((el) => !el.isConnected, section);
+  }
+  await page.evaluate((y) => window.scrollTo(0, y), from);
+}
+
 export async function screenshot(page, name) {
+  await revealSections(page);
   await mkdir(shotsDir, { recursive: true });
   await page.screenshot({ path: join(shotsDir, `${name}.png`), fullPage: true });
 }

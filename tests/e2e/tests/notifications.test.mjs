@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
+import { desktop, openPage, phone, revealSections, screenshot, uniqueKey } from '../lib/browser.mjs';
 import { waitFor } from '../lib/program.mjs';
 import { programAndBrowser } from '../lib/suite.mjs';
 
@@ -29,6 +29,12 @@ describe('notifications', () => {
     return opened;
   }
 
+  // The card sits below the settings form and is fetched when scrolled near.
+  async function showCard(page) {
+    await page.getByTestId('settings-form').waitFor();
+    await revealSections(page);
+  }
+
   const notices = (page) => page.evaluate(() => window.__notices);
   const finished = async (key, id) => {
     const task = await program.task(key, id);
@@ -51,6 +57,7 @@ describe('notifications', () => {
   test('none once the setting is off, and the switch saves it', async () => {
     const key = uniqueKey('notify-off');
     const { page, errors, close } = await openWithPermission(key, '/preferences');
+    await showCard(page);
     const toggle = page.getByTestId('notifications-switch');
     await waitFor(async () => (await toggle.getAttribute('aria-checked')) === 'true' && (await toggle.isEnabled()));
     assert.equal(await page.getByTestId('browser-permission').textContent(), '已允许');
@@ -86,6 +93,7 @@ describe('notifications', () => {
         };
       });
       await page.goto(program.baseUrl + '/preferences');
+      await showCard(page);
       const button = page.getByRole('button', { name: '允许浏览器通知' });
       await button.waitFor();
       assert.equal(await page.evaluate(() => window.__asked), 0, 'never asked on load');

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
-import { desktop, openPage, phone, screenshot } from '../lib/browser.mjs';
+import { desktop, openPage, phone, revealSections, screenshot } from '../lib/browser.mjs';
 import { waitFor } from '../lib/program.mjs';
 import { programAndBrowser } from '../lib/suite.mjs';
 
@@ -24,7 +24,7 @@ describe('settings page', () => {
   const configFile = () => readFile(join(program.dir, 'config.yaml'), 'utf8');
   programAndBrowser({}, (started) => ({ program, browser } = started));
 
-  // Opens /preferences and waits for the form; `posts` collects the settings saves the page sends.
+  // Opens /preferences and waits for the form and the sections below it; `posts` collects the settings saves the page sends.
   async function openSettings(options) {
     const opened = await openPage(browser, options);
     opened.posts = [];
@@ -33,6 +33,7 @@ describe('settings page', () => {
     });
     await opened.page.goto(program.baseUrl + '/preferences');
     await opened.page.getByTestId('settings-form').waitFor();
+    await revealSections(opened.page);
     return opened;
   }
 

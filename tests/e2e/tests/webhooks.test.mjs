@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { createHmac } from 'node:crypto';
 import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
-import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
+import { desktop, openPage, phone, revealSections, screenshot, uniqueKey } from '../lib/browser.mjs';
 import { waitFor } from '../lib/program.mjs';
 import { programAndBrowser } from '../lib/suite.mjs';
 
@@ -31,6 +31,8 @@ describe('webhooks on the settings page', () => {
       const { page, errors, close } = await openPage(browser, { viewport, colorScheme, language, apiKey: uniqueKey('hooks') });
       const zh = language !== 'en';
       await page.goto(program.baseUrl + '/preferences');
+      await page.getByTestId('settings-form').waitFor();
+      await revealSections(page);
       await page.getByRole('button', { name: zh ? '添加 Webhook' : 'Add webhook' }).click();
       const row = page.getByTestId('webhook-row');
       const url = row.getByLabel(zh ? '地址' : 'Address');

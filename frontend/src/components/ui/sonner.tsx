@@ -1,4 +1,6 @@
 import { Toaster as Sonner, type ToasterProps } from "sonner";
+
+export { toast } from "sonner";
 import { useTheme } from "@/stores/theme";
 
 // Toasts follow the theme that is shown. They are laid out one under another: in a collapsed

@@ -1,2 +1,3 @@
 export { BrowserNotifications } from "./components/browser-notifications";
-export { NotificationsCard } from "./components/notifications-card";
+// The settings page fetches the card only when it is scrolled near.
+export const loadNotificationsCard = () => import("./components/notifications-card");

@@ -1,6 +1,6 @@
 import { CheckCircle2, Eye, EyeOff, KeyRound } from "lucide-react";
 import { useEffect, useState, type ChangeEvent, type RefObject } from "react";
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { Button } from "@/components/ui/button";
 import {
   Dialog,

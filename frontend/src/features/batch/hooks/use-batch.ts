@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { ProviderOption } from "@/lib/providers";
 import { useNavigate } from "react-router";
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { t } from "@/i18n";
 import { api, uploadImageToServer, validateImageFile } from "@/lib/api";
 import { assignImages, sortByName, withLocalImage } from "../lib/bulk-images";

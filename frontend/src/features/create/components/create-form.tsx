@@ -1,5 +1,5 @@
 import { useCallback, useState, type FormEvent } from "react";
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { t } from "@/i18n";
 import { useCreateForm } from "../hooks/use-create-form";
 import { useSubmitTask } from "../hooks/use-submit-task";

@@ -1,5 +1,5 @@
 import { AlertTriangle, CheckCircle2, Copy, X } from "lucide-react";
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { Hint } from "@/components/ui/hint";
 import { t } from "@/i18n";
 import { getImageUrl } from "@/lib/api";

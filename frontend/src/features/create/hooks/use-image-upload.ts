@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from "react";
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { t } from "@/i18n";
 import { uploadImageToServer } from "@/lib/api";
 import type { RefImage } from "../lib/form";

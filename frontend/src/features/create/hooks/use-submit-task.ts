@@ -1,7 +1,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useState } from "react";
 import { useNavigate } from "react-router";
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { t } from "@/i18n";
 import { api, reuploadLocalImage } from "@/lib/api";
 import { queueKeys, taskKeys } from "@/lib/query-keys";

@@ -1,7 +1,7 @@
 import { ArrowRight, Loader2, PauseCircle, Play } from "lucide-react";
 import { useMemo } from "react";
 import { Link } from "react-router";
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { Button } from "@/components/ui/button";
 import { Notice } from "@/components/ui/notice";
 import { useProvidersConfig } from "@/hooks/use-create-settings";

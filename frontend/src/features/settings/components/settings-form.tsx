@@ -1,8 +1,9 @@
 import { zodResolver } from "@hookform/resolvers/zod";
 import { FlaskConical, FolderOpen, KeyRound, Link2, Server, Sparkles, TriangleAlert } from "lucide-react";
-import { useCallback, useRef } from "react";
+import { lazy, useCallback, useRef } from "react";
 import { useForm, type Resolver } from "react-hook-form";
-import { toast } from "sonner";
+import { NearView } from "@/components/layout/near-view";
+import { toast } from "@/components/ui/toast";
 import { Badge } from "@/components/ui/badge";
 import { t } from "@/i18n";
 import type { Settings } from "@/lib/types";
@@ -10,11 +11,13 @@ import { useSaveSettings } from "../api/use-settings";
 import { buildSettingsUpdate, needsRestart } from "../lib/build-update";
 import { toFormValues, type SettingsFormValues } from "../lib/form-values";
 import { settingsSchema } from "../lib/schema";
-import { ProvidersCard } from "./providers-card";
 import { SaveBar } from "./save-bar";
 import { SecretField } from "./secret-field";
 import { SectionCard } from "./section-card";
 import { TextField } from "./text-field";
+
+// Below the other sections; the values it edits are in the form whether or not it has been shown.
+const ProvidersCard = lazy(() => import("./providers-card").then((m) => ({ default: m.ProvidersCard })));
 
 const messageOf = (err: unknown) => (err instanceof Error && err.message) || t.settings.saveFailed;
 
@@ -184,7 +187,9 @@ export function SettingsForm({ settings }: { settings: Settings }) {
           </SectionCard>
         </div>
 
-        <ProvidersCard rows={providers} control={form.control} defaults={settings.defaults} />
+        <NearView placeholderClassName="h-48 lg:col-span-2">
+          <ProvidersCard rows={providers} control={form.control} defaults={settings.defaults} />
+        </NearView>
       </div>
 
       <SaveBar dirty={isDirty} saving={save.isPending} onReset={() => reset(toFormValues(stored.current))} />

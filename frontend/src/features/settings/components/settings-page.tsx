@@ -1,16 +1,20 @@
 import { RefreshCw, ServerCrash } from "lucide-react";
+import { lazy } from "react";
 import { Link } from "react-router";
+import { NearView } from "@/components/layout/near-view";
 import { PageHeading } from "@/components/layout/page-heading";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Skeleton } from "@/components/ui/skeleton";
-import { NotificationsCard } from "@/features/notifications";
+import { loadNotificationsCard } from "@/features/notifications";
 import { t } from "@/i18n";
 import { useSettings } from "../api/use-settings";
 import { AccessKeyCard } from "./access-key-card";
 import { SettingsForm } from "./settings-form";
 
-import WebhooksCard from "./webhooks-card";
+// Both sit below the form, out of a first look at the page.
+const NotificationsCard = lazy(() => loadNotificationsCard().then((m) => ({ default: m.NotificationsCard })));
+const WebhooksCard = lazy(() => import("./webhooks-card"));
 
 function Loading() {
   return (
@@ -60,8 +64,17 @@ export function SettingsPage() {
       ) : (
         <Loading />
       )}
-      <NotificationsCard />
-      {query.data && <WebhooksCard webhooks={query.data.webhooks} />}
+      {/* Placed once the form's height is known: under the shorter skeleton it would count as near. */}
+      {!query.isPending && (
+        <NearView placeholderClassName="h-48">
+          <NotificationsCard />
+        </NearView>
+      )}
+      {query.data && (
+        <NearView>
+          <WebhooksCard webhooks={query.data.webhooks} />
+        </NearView>
+      )}
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { t } from "@/i18n";
 
 async function writeClipboard(value: string) {

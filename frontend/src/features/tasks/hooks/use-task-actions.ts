@@ -1,5 +1,5 @@
 import { useNavigate } from "react-router";
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { t } from "@/i18n";
 import { useMoveToFront } from "@/features/queue";
 import {
