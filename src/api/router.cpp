@@ -96,9 +96,11 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("GET", "/api/estimates", Kind::Handler, std::move(h.estimates));
     add("GET", "/api/tasks/:id", Kind::Handler, std::move(h.getTask));
     add("DELETE", "/api/tasks/:id", Kind::Handler, std::move(h.deleteTask));
+    add("PATCH", "/api/tasks/:id", Kind::Handler, std::move(h.patchTask));
     add("POST", "/api/tasks/:id/poll", Kind::Handler, std::move(h.triggerPoll), kRemote);
     add("POST", "/api/tasks/:id/download", Kind::Handler, std::move(h.triggerDownload), kRemote);
     add("GET", "/api/stats", Kind::Handler, std::move(h.stats));
+    add("GET", "/api/tags", Kind::Handler, std::move(h.listTags));
     add("GET", "/api/providers", Kind::Handler, std::move(h.listProviders));
     add("GET", "/api/providers/config", Kind::Handler, std::move(h.getProvidersConfig));
     add("POST", "/api/images/upload", Kind::Handler, std::move(h.uploadImage), kRemote);

@@ -51,6 +51,9 @@ struct RouteHandlers {
     // TaskControlHandler
     Handler cancelTask;
     Handler retryTask;
+    // LibraryHandler
+    Handler patchTask;
+    Handler listTags;
 };
 
 // The folders whose files the router serves as they are: downloaded videos at /videos/,

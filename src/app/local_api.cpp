@@ -1,6 +1,7 @@
 #include "app/local_api.h"
 
 #include "api/handler/image_handler.h"
+#include "api/handler/library_handler.h"
 #include "api/handler/settings_handler.h"
 #include "api/handler/stats_handler.h"
 #include "api/handler/task_control_handler.h"
@@ -62,6 +63,11 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
         h.cancelTask = route(api.taskControlHandler, &TaskControlHandler::Cancel);
         h.retryTask = route(api.taskControlHandler, &TaskControlHandler::Retry);
     }
+    if (api.libraryHandler) {
+        using api::handler::LibraryHandler;
+        h.patchTask = route(api.libraryHandler, &LibraryHandler::PatchTask);
+        h.listTags = route(api.libraryHandler, &LibraryHandler::ListTags);
+    }
     return h;
 }
 
@@ -78,6 +84,7 @@ LocalApi buildLocalApi(const Components& c) {
     api.imageHandler = api::handler::NewImageHandler(settings->ImageDir, c.settings);
     if (c.taskControl)
         api.taskControlHandler = api::handler::NewTaskControlHandler(c.taskControl);
+    api.libraryHandler = api::handler::NewLibraryHandler(c.taskRepo, c.eventBus);
     api.router = api::SetupRouter(bindRoutes(api),
                                   {settings->VideoDir, settings->ImageDir, settings->ThumbDir},
                                   settings->AllowedOrigins);

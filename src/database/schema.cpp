@@ -2,6 +2,7 @@
 
 #include "database/task_counts.h"
 #include "database/task_search.h"
+#include "database/task_tags.h"
 
 #include <fmt/format.h>
 
@@ -101,6 +102,8 @@ constexpr ColumnDef taskColumns[] = {
     // one that asked for it.
     {"submit_attempt", "integer", false, "0"},
     {"image_size", "text"},
+    {"starred", "numeric", false, "false"},
+    {"tags", "text", false, "'[]'"},
 };
 constexpr ForeignKeyDef taskForeignKeys[] = {
     {"fk_tasks_provider", "provider_id", "providers"},
@@ -122,6 +125,8 @@ constexpr IndexDef taskIndexes[] = {
     {"idx_tasks_status_updated_at", "status, updated_at"},
     // For the time estimates: one key's last completions of one model.
     {"idx_tasks_api_key_model_completed", "api_key, model_id, status, completed_at"},
+    // For the starred filter of the list: its count and its newest-first page.
+    {"idx_tasks_api_key_starred_created_at", "api_key, starred, created_at"},
 };
 
 constexpr ColumnDef taskLogColumns[] = {
@@ -222,6 +227,8 @@ Status autoMigrate(Connection& conn) {
             return fail(st.error().wrap("迁移数据表 task_counts 失败"));
         if (auto st = migrateTaskSearch(conn); !st)
             return fail(st.error().wrap("迁移数据表 tasks_fts 失败"));
+        if (auto st = migrateTaskTags(conn); !st)
+            return fail(st.error().wrap("迁移数据表 task_tags 失败"));
         return {};
     });
     return result;

@@ -41,7 +41,9 @@ constexpr std::string_view taskNames[] = {"id",
                                           "updated_at",
                                           "completed_at",
                                           "submit_attempt",
-                                          "image_size"};
+                                          "image_size",
+                                          "starred",
+                                          "tags"};
 static_assert(std::size(taskNames) == taskColumnCount);
 
 Value optText(const std::optional<std::string>& v) {
@@ -115,6 +117,8 @@ Status insertTask(Connection& conn, model::Task& t) {
         optTime(t.CompletedAt),
         t.SubmitAttempt,
         optText(t.ImageSize),
+        t.Starred,
+        encodeStringArray(t.Tags),
     };
     static_assert(std::size(values) == taskColumnCount);
     for (int i = 0; i < taskColumnCount; ++i)
@@ -157,6 +161,8 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.CompletedAt = r.optTime();
     t.SubmitAttempt = r.integer();
     t.ImageSize = r.optText();
+    t.Starred = r.boolean();
+    t.Tags = r.decoded(decodeStringArray).value_or(std::vector<std::string>{});
     if (auto s = r.status(); !s)
         return fail(s.error());
     return t;

@@ -112,6 +112,8 @@ json::object toJson(const Task& t) {
     o.emplace("updatedAt", timeValue(t.UpdatedAt));
     putTime(o, "completedAt", t.CompletedAt);
     putText(o, "imageSize", t.ImageSize);
+    o.emplace("starred", t.Starred);
+    o.emplace("tags", listValue(t.Tags));
     if (!t.Logs.empty()) {
         json::array logs;
         for (const auto& l : t.Logs)

@@ -54,6 +54,9 @@ struct Task {
     int64_t SubmitAttempt = 0;
     // The picture size an image task was asked for ("1K", "2K", "4K"); none for videos.
     std::optional<std::string> ImageSize;
+    // The user's own marks; no part of the generation reads them.
+    bool Starred = false;
+    std::vector<std::string> Tags;
     // Never filled by the program.
     std::vector<TaskLog> Logs;
 

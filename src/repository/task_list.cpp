@@ -2,6 +2,7 @@
 
 #include "database/task_search.h"
 #include "model/status.h"
+#include "model/tags.h"
 #include "repository/task_sql.h"
 #include "support/utf8.h"
 
@@ -114,14 +115,29 @@ Result<bool> TaskRepository::useSearchIndex(Connection& conn, std::string_view s
 
 Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view providerName,
                                       std::string_view status, int limit, int offset,
-                                      std::string_view search) {
+                                      std::string_view search, const LibraryFilter& library) {
     auto conn = db_->connect();
     Filter f;
     auto indexed = useSearchIndex(conn, search);
     if (!indexed)
         return fail(indexed.error());
     const bool viaIndex = *indexed;
-    const std::string_view from = addSearch(f, search, viaIndex);
+    std::string_view from = addSearch(f, search, viaIndex);
+    std::string_view order = "t.created_at";
+    const std::string tagKey = model::tagKey(library.tag);
+    if (!library.tag.empty()) {
+        // Without a search the key's rows of that tag drive the query, already newest first.
+        if (search.empty() && !apiKey.empty()) {
+            from = taggedTasks;
+            order = "g.created_at";
+            f.add("g.api_key = ?", apiKey);
+            f.add("g.tag_key = ?", tagKey);
+        } else {
+            f.add("t.id IN (SELECT task_id FROM task_tags WHERE tag_key = ?)", tagKey);
+        }
+    }
+    if (library.starredOnly)
+        f.addFixed("t.starred = 1");
     if (!apiKey.empty())
         f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
@@ -135,7 +151,8 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
 
     TaskList out;
     std::optional<int64_t> knownTotal;
-    if (viaIndex && providerName.empty() && status.empty() && !apiKey.empty()) {
+    if (viaIndex && providerName.empty() && status.empty() && !apiKey.empty() &&
+        !library.active()) {
         // A common word matches a large share of the tasks, and counting or sorting those rows one
         // by one is what makes such a search slow. When the key owns every task, the index alone
         // gives the total, and a walk over the key's newest tasks fills the page after a few rows.
@@ -169,7 +186,7 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         out.Total = *knownTotal;
     } else {
         // Without a search every condition is a column of the per-key counts, which answer at once.
-        const std::string sql = search.empty()
+        const std::string sql = search.empty() && !library.active()
                                     ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
                                     : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
         auto count = conn.prepare(sql);
@@ -182,8 +199,9 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         out.Total = *row ? count->columnInt(0) : 0;
     }
 
-    const std::string select = search.empty() ? selectWithRelations() : selectWithRelations(from);
-    auto st = conn.prepare(select + f.where + " ORDER BY t.created_at DESC LIMIT ? OFFSET ?");
+    const std::string select = selectWithRelations(from);
+    auto st = conn.prepare(
+        fmt::format("{}{} ORDER BY {} DESC LIMIT ? OFFSET ?", select, f.where, order));
     if (!st)
         return fail(st.error());
     f.bindTo(*st);

@@ -28,6 +28,21 @@ struct TaskList {
     int64_t Total = 0;
 };
 
+// The user's marks a list can be narrowed to.
+struct LibraryFilter {
+    bool starredOnly = false;
+    // A tag the task carries, compared as model::tagKey compares; empty for none.
+    std::string_view tag;
+
+    bool active() const { return starredOnly || !tag.empty(); }
+};
+
+// One tag of a key's tasks and how many of them carry it.
+struct TagCount {
+    std::string Tag;
+    int64_t Count = 0;
+};
+
 // Where one page of a walk over a changing set of tasks ended: the sort value and the id of its
 // last row. The next page starts strictly after it, so rows that leave or join the set meanwhile
 // never shift the pages.
@@ -116,10 +131,14 @@ public:
     Status Update(std::string_view id, const TaskColumns& columns);
     // Newest first; empty filters match everything. `search` keeps the tasks whose prompt holds it
     // (every character literal; ASCII letters in any case). The limit becomes 50 when 0 or less and
-    // at most 100; a negative offset counts as 0. Provider and Model filled.
+    // at most 100; a negative offset counts as 0. `library` narrows it to starred or tagged tasks.
+    // Provider and Model filled.
     Result<TaskList> List(std::string_view apiKey, std::string_view providerName,
                           std::string_view status, int limit, int offset,
-                          std::string_view search = {});
+                          std::string_view search = {}, const LibraryFilter& library = {});
+    // The tags of the key's tasks, the most used first, then by tag; a tag spelt in several cases
+    // is one entry.
+    Result<std::vector<TagCount>> ListTags(std::string_view apiKey);
     // The key's tasks meeting `filter` as List finds them, newest first, the page after `after`
     // (the first when absent). Each page is its own statement, so a long report never holds the
     // database between pages.

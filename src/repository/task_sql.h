@@ -38,6 +38,11 @@ struct Filter {
         where += condition;
         args.emplace_back(arg);
     }
+    // A condition without a value.
+    void addFixed(std::string_view condition) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += condition;
+    }
     void bindTo(Statement& st) const {
         for (std::size_t i = 0; i < args.size(); ++i)
             st.bindText(int(i + 1), args[i]);
@@ -46,6 +51,10 @@ struct Filter {
 
 constexpr std::string_view providerNameCondition =
     "t.provider_id IN (SELECT id FROM providers WHERE name = ?)";
+
+// The tasks carrying one tag, driven by the tag rows: CROSS JOIN keeps them first, in the order of
+// their key (api_key, tag_key, created_at).
+constexpr std::string_view taggedTasks = "task_tags g CROSS JOIN tasks t ON t.id = g.task_id";
 
 // The search text as one FTS5 phrase: every character literal, operators included.
 std::string ftsPhrase(std::string_view text);

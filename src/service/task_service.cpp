@@ -181,7 +181,7 @@ BatchSubmitResult TaskService::SubmitBatch(std::stop_token token, std::string_vi
 Result<ListResult> TaskService::List(std::stop_token, std::string_view apiKey,
                                      const ListQuery& query) {
     auto page = taskRepo_->List(apiKey, query.Provider, query.Status, query.Limit, query.Offset,
-                                query.Search);
+                                query.Search, {query.Starred, query.Tag});
     if (!page)
         return fail(page.error());
     return ListResult{std::move(page->Tasks), page->Total, query.Limit, query.Offset};

@@ -69,6 +69,10 @@ struct ListQuery {
     std::string Status;
     // Text the prompt must hold; empty for none.
     std::string Search;
+    // Only starred tasks.
+    bool Starred = false;
+    // Only tasks carrying this tag (compared without ASCII case); empty for any.
+    std::string Tag;
     int Limit = 50;
     int Offset = 0;
 };
