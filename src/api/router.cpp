@@ -101,6 +101,8 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("POST", "/api/tasks/:id/download", Kind::Handler, std::move(h.triggerDownload), kRemote);
     add("GET", "/api/stats", Kind::Handler, std::move(h.stats));
     add("GET", "/api/tags", Kind::Handler, std::move(h.listTags));
+    add("GET", "/api/storage", Kind::Handler, std::move(h.storage));
+    add("POST", "/api/cleanup", Kind::Handler, std::move(h.cleanup));
     add("GET", "/api/providers", Kind::Handler, std::move(h.listProviders));
     add("GET", "/api/providers/config", Kind::Handler, std::move(h.getProvidersConfig));
     add("POST", "/api/images/upload", Kind::Handler, std::move(h.uploadImage), kRemote);

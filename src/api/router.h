@@ -54,6 +54,8 @@ struct RouteHandlers {
     // LibraryHandler
     Handler patchTask;
     Handler listTags;
+    Handler storage;
+    Handler cleanup;
 };
 
 // The folders whose files the router serves as they are: downloaded videos at /videos/,

@@ -67,6 +67,8 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
         using api::handler::LibraryHandler;
         h.patchTask = route(api.libraryHandler, &LibraryHandler::PatchTask);
         h.listTags = route(api.libraryHandler, &LibraryHandler::ListTags);
+        h.storage = route(api.libraryHandler, &LibraryHandler::Storage);
+        h.cleanup = route(api.libraryHandler, &LibraryHandler::Cleanup);
     }
     return h;
 }
@@ -84,7 +86,9 @@ LocalApi buildLocalApi(const Components& c) {
     api.imageHandler = api::handler::NewImageHandler(settings->ImageDir, c.settings);
     if (c.taskControl)
         api.taskControlHandler = api::handler::NewTaskControlHandler(c.taskControl);
-    api.libraryHandler = api::handler::NewLibraryHandler(c.taskRepo, c.eventBus);
+    api.libraryHandler = api::handler::NewLibraryHandler(
+        c.taskRepo, c.eventBus, c.settings,
+        c.downloadHandler ? c.downloadHandler->partialDir() : std::filesystem::path());
     api.router = api::SetupRouter(bindRoutes(api),
                                   {settings->VideoDir, settings->ImageDir, settings->ThumbDir},
                                   settings->AllowedOrigins);

@@ -43,6 +43,16 @@ struct TagCount {
     int64_t Count = 0;
 };
 
+// A task's downloaded files as the clean-up weighs them.
+struct DownloadedFiles {
+    std::string ID;
+    bool Starred = false;
+    std::optional<std::string> Video;
+    std::optional<std::string> Thumbnail;
+    // When the task completed (created, when it never recorded that).
+    Timestamp CompletedAt;
+};
+
 // Where one page of a walk over a changing set of tasks ended: the sort value and the id of its
 // last row. The next page starts strictly after it, so rows that leave or join the set meanwhile
 // never shift the pages.
@@ -139,6 +149,11 @@ public:
     // The tags of the key's tasks, the most used first, then by tag; a tag spelt in several cases
     // is one entry.
     Result<std::vector<TagCount>> ListTags(std::string_view apiKey);
+    // The key's tasks whose download is completed, with their files, in no particular order.
+    Result<std::vector<DownloadedFiles>> GetDownloadedFiles(std::string_view apiKey);
+    // Turns the key's task to download status "removed" with no local files, but only while its
+    // download is completed and it is not starred; says whether it did.
+    Result<bool> MarkFilesRemoved(std::string_view id, std::string_view apiKey);
     // The key's tasks meeting `filter` as List finds them, newest first, the page after `after`
     // (the first when absent). Each page is its own statement, so a long report never holds the
     // database between pages.

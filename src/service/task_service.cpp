@@ -213,6 +213,10 @@ Status TaskService::TriggerDownload(std::stop_token, std::string_view apiKey,
         return fail(task.error());
     if (!hasText(task->VideoURL))
         return fail("任务没有视频URL");
+    // A generated image came inline with the answer: once cleaned up, nothing can fetch it again.
+    if (task->DownloadStatus == model::DownloadStatus::Removed &&
+        !task->VideoURL->starts_with("http://") && !task->VideoURL->starts_with("https://"))
+        return fail("文件已清理，没有可重新下载的地址");
     memQueue_->EnqueueNow(queue::TaskTypeDownload,
                           queue::encodePayload(queue::DownloadPayload{task->ID}));
     return {};

@@ -24,7 +24,8 @@ protected:
         HandlerFixture::SetUp();
         startProgram();
         tasks_ = api::handler::NewTaskHandler(c_.taskService, c_.registry, c_.settings);
-        library_ = api::handler::NewLibraryHandler(c_.taskRepo, c_.eventBus);
+        library_ = api::handler::NewLibraryHandler(c_.taskRepo, c_.eventBus, c_.settings,
+                                                   c_.downloadHandler->partialDir());
     }
 
     std::string taskIn(std::string_view status) {
@@ -138,4 +139,185 @@ TEST_F(LibraryRoutes, ListFiltersAndTagSummary) {
               json::parse(R"({"tags":[{"tag":"Cat","count":2},{"tag":"dog","count":1}]})"));
     auto other = makeRequest({}, "key-b");
     EXPECT_EQ(bodyJson(library_->ListTags(other)), json::parse(R"({"tags":[]})"));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tasks with downloaded files of known sizes, completed some days ago.
+class CleanupRoutes : public LibraryRoutes {
+protected:
+    struct Made {
+        std::string id;
+        std::int64_t bytes = 0; // video, sidecar and thumbnail
+        fs::path video;
+    };
+
+    Made downloaded(const std::string& name, int daysAgo, std::size_t size, bool starred = false,
+                    std::optional<fs::path> videoDir = std::nullopt) {
+        const auto cfg = settings();
+        const fs::path video = videoDir.value_or(cfg.VideoDir) / (name + ".mp4");
+        const fs::path thumb = fs::path(cfg.ThumbDir) / (name + ".jpg");
+        fs::create_directories(video.parent_path());
+        fs::create_directories(thumb.parent_path());
+        writeFile(video, std::string(size, 'v'));
+        writeFile(video.string() + ".json", "{}");
+        writeFile(thumb, "jpg");
+        model::Task t;
+        t.APIKey = kKey;
+        t.ProviderID = "p";
+        t.ModelID = "m";
+        t.Prompt = name;
+        t.Status = model::TaskStatus::Completed;
+        t.DownloadStatus = model::DownloadStatus::Completed;
+        t.VideoURL = mock_->baseUrl() + "/media/video/" + name + ".mp4";
+        t.LocalVideoPath = video.string();
+        t.LocalThumbPath = thumb.string();
+        t.Starred = starred;
+        t.CompletedAt = Timestamp{nowUtc().at - std::chrono::days(daysAgo), {}};
+        EXPECT_TRUE(c_.taskRepo->Create(t));
+        return {t.ID, std::int64_t(size + 2 + 3), video};
+    }
+
+    api::Response cleanup(std::string body) {
+        auto req = makeRequest(std::move(body), kKey);
+        return library_->Cleanup(req);
+    }
+
+    std::vector<std::string> ids(const json::value& answer) {
+        std::vector<std::string> out;
+        for (const auto& id : answer.at("taskIds").as_array())
+            out.emplace_back(id.as_string());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(CleanupRoutes, ByAgeAndSizeOldestFirstNeverStarredNorOutsideTheFolders) {
+    const Made a = downloaded("a", 10, 1000);
+    const Made e = downloaded("e", 8, 1000, false, *dir_ / "elsewhere");
+    const Made b = downloaded("b", 5, 1000, true);
+    const Made c = downloaded("c", 3, 2000);
+    const Made d = downloaded("d", 1, 500);
+    // e's thumbnail lies inside the folders: it counts, though e cannot be cleaned up.
+    const std::int64_t eInside = 3;
+    const std::int64_t total = a.bytes + b.bytes + c.bytes + d.bytes + eInside;
+
+    const struct {
+        std::string body;
+        std::vector<std::string> removed;
+        std::int64_t skipped;
+    } cases[] = {
+        {R"({"olderThanDays":4,"dryRun":true})", {a.id}, 1},
+        {R"({"keepBytes":)" + std::to_string(b.bytes + d.bytes + eInside) + "}", {a.id, c.id}, 1},
+        {R"({"olderThanDays":4,"keepBytes":1000000})", {a.id}, 1},
+        {R"({"olderThanDays":20,"keepBytes":)" + std::to_string(total) + "}", {}, 0},
+        {R"({"keepBytes":0,"dryRun":true})", {a.id, c.id, d.id}, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.body);
+        const auto res = cleanup(k.body);
+        ASSERT_EQ(res.status, 200) << res.body;
+        const auto answer = bodyJson(res);
+        EXPECT_EQ(answer.at("dryRun"), true);
+        EXPECT_EQ(ids(answer), k.removed);
+        EXPECT_EQ(answer.at("count").as_int64(), std::int64_t(k.removed.size()));
+        EXPECT_EQ(answer.at("skipped").as_int64(), k.skipped);
+        EXPECT_EQ(answer.at("starredBytes").as_int64(), b.bytes);
+    }
+    // Dry runs removed nothing.
+    for (const auto* m : {&a, &b, &c, &d, &e})
+        EXPECT_TRUE(fs::exists(m->video));
+
+    const auto real = bodyJson(cleanup(R"({"keepBytes":0,"dryRun":false})"));
+    EXPECT_EQ(ids(real), (std::vector<std::string>{a.id, c.id, d.id}));
+    EXPECT_EQ(real.at("bytes").as_int64(), a.bytes + c.bytes + d.bytes);
+    EXPECT_EQ(real.at("remainingBytes").as_int64(), b.bytes + eInside);
+    EXPECT_EQ(real.at("failed").as_int64(), 0);
+    for (const auto* m : {&a, &c, &d}) {
+        EXPECT_FALSE(fs::exists(m->video));
+        EXPECT_FALSE(fs::exists(m->video.string() + ".json"));
+        const auto t = c_.taskRepo->GetByID(m->id).value();
+        EXPECT_EQ(t.DownloadStatus, "removed");
+        EXPECT_FALSE(t.LocalVideoPath);
+        EXPECT_FALSE(t.LocalThumbPath);
+    }
+    for (const auto* m : {&b, &e}) {
+        EXPECT_TRUE(fs::exists(m->video));
+        EXPECT_EQ(c_.taskRepo->GetByID(m->id).value().DownloadStatus, "completed");
+    }
+    EXPECT_FALSE(fs::exists(fs::path(settings().ThumbDir) / "a.jpg"));
+    EXPECT_TRUE(fs::exists(fs::path(settings().ThumbDir) / "b.jpg"));
+    // Nothing is left to do, and another key's request touches none of it.
+    EXPECT_EQ(bodyJson(cleanup(R"({"keepBytes":0,"dryRun":false})")).at("count"), 0);
+    auto other = makeRequest(R"({"keepBytes":0,"dryRun":false})", "key-b");
+    EXPECT_EQ(bodyJson(library_->Cleanup(other)).at("count"), 0);
+}
+
+TEST_F(CleanupRoutes, ARemovedVideoDownloadsAgainFromItsLink) {
+    const Made a = downloaded("ext-again", 10, 1000);
+    const Made img = downloaded("img", 10, 100);
+    ASSERT_TRUE(c_.taskRepo->Update(img.id, {{"video_url", "/images/img.png"}}));
+    ASSERT_EQ(bodyJson(cleanup(R"({"olderThanDays":1,"dryRun":false})")).at("count"), 2);
+    auto req = makeRequest({}, kKey, {{"id", a.id}});
+    ASSERT_EQ(tasks_->TriggerDownload(req).status, 200);
+    ASSERT_TRUE(c_.downloadHandler->ProcessTask(
+        {}, R"({"taskId":")" + a.id + R"("})"));
+    const auto t = c_.taskRepo->GetByID(a.id).value();
+    EXPECT_EQ(t.DownloadStatus, "completed");
+    ASSERT_TRUE(t.LocalVideoPath);
+    EXPECT_TRUE(fs::exists(*t.LocalVideoPath));
+
+    // A generated image has no link to fetch it from again.
+    auto again = makeRequest({}, kKey, {{"id", img.id}});
+    const auto refused = tasks_->TriggerDownload(again);
+    EXPECT_EQ(refused.status, 500);
+    EXPECT_EQ(bodyJson(refused).at("error"), "文件已清理，没有可重新下载的地址");
+}
+
+TEST_F(CleanupRoutes, RefusesUnclearRequests) {
+    const Made a = downloaded("a", 10, 1000);
+    const struct {
+        std::string body, error;
+    } cases[] = {
+        {"{}", "请指定 olderThanDays 或 keepBytes"},
+        {R"({"dryRun":false})", "请指定 olderThanDays 或 keepBytes"},
+        {R"({"olderThanDays":-1})", "olderThanDays 必须是不小于 0 的整数"},
+        {R"({"olderThanDays":1.5})", "olderThanDays 必须是不小于 0 的整数"},
+        {R"({"olderThanDays":"7"})", "olderThanDays 必须是不小于 0 的整数"},
+        {R"({"keepBytes":-5})", "keepBytes 必须是不小于 0 的整数"},
+        {R"({"keepBytes":"1GB"})", "keepBytes 必须是不小于 0 的整数"},
+        {R"({"keepBytes":1,"dryRun":"no"})", ""},
+        {"[]", ""},
+    };
+    for (const auto& k : cases) {
+        const auto res = cleanup(k.body);
+        EXPECT_EQ(res.status, 400) << k.body;
+        if (!k.error.empty()) {
+            EXPECT_EQ(bodyJson(res).at("error"), k.error.c_str()) << k.body;
+        }
+    }
+    // Without dryRun nothing is removed.
+    EXPECT_EQ(bodyJson(cleanup(R"({"keepBytes":0})")).at("count"), 1);
+    EXPECT_TRUE(fs::exists(a.video));
+}
+
+TEST_F(CleanupRoutes, StorageCountsTheFoldersOnceAndTheDisk) {
+    const Made a = downloaded("a", 1, 4000);
+    writeFile(fs::path(settings().ImageDir) / "up.png", std::string(10, 'i'));
+    auto req = makeRequest({}, kKey);
+    const auto answer = bodyJson(library_->Storage(req));
+    std::int64_t sum = 0;
+    std::vector<std::string> names;
+    for (const auto& f : answer.at("folders").as_array()) {
+        names.emplace_back(f.at("name").as_string());
+        sum += f.at("bytes").as_int64();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"videos", "thumbnails", "images", "partial"}));
+    EXPECT_EQ(answer.at("usedBytes").as_int64(), sum);
+    EXPECT_EQ(sum, a.bytes + 10);
+    EXPECT_GT(answer.at("freeBytes").as_int64(), 0);
+    EXPECT_GE(answer.at("diskBytes").as_int64(), answer.at("freeBytes").as_int64());
 }
