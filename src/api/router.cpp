@@ -94,9 +94,12 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("GET", "/api/tasks/export.csv", Kind::Handler, h.exportTasks);
     add("POST", "/api/tasks/export.csv", Kind::Handler, std::move(h.exportTasks));
     add("GET", "/api/estimates", Kind::Handler, std::move(h.estimates));
+    add("POST", "/api/tasks/retry-failed", Kind::Handler, std::move(h.retryFailed));
     add("GET", "/api/tasks/:id", Kind::Handler, std::move(h.getTask));
     add("DELETE", "/api/tasks/:id", Kind::Handler, std::move(h.deleteTask));
-    add("PATCH", "/api/tasks/:id", Kind::Handler, std::move(h.patchTask));
+    // One route for both kinds of change: the marks (any state) and the request (queued only).
+    add("PATCH", "/api/tasks/:id", Kind::Handler,
+        h.patchTask ? std::move(h.patchTask) : std::move(h.editTask));
     add("POST", "/api/tasks/:id/poll", Kind::Handler, std::move(h.triggerPoll), kRemote);
     add("POST", "/api/tasks/:id/download", Kind::Handler, std::move(h.triggerDownload), kRemote);
     add("GET", "/api/stats", Kind::Handler, std::move(h.stats));
@@ -109,6 +112,11 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("POST", "/api/images/rehost", Kind::Handler, std::move(h.rehostImage), kRemote);
     add("POST", "/api/tasks/:id/cancel", Kind::Handler, std::move(h.cancelTask));
     add("POST", "/api/tasks/:id/retry", Kind::Handler, std::move(h.retryTask), kRemote);
+    add("POST", "/api/tasks/:id/move", Kind::Handler, std::move(h.moveTask));
+    add("POST", "/api/queue", Kind::Handler, std::move(h.queueTasks));
+    add("GET", "/api/queue", Kind::Handler, std::move(h.queueState));
+    add("POST", "/api/queue/pause", Kind::Handler, std::move(h.pauseQueue));
+    add("POST", "/api/queue/resume", Kind::Handler, std::move(h.resumeQueue));
 }
 
 std::string_view Router::folderPrefix(Kind kind) {

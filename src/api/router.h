@@ -51,7 +51,15 @@ struct RouteHandlers {
     // TaskControlHandler
     Handler cancelTask;
     Handler retryTask;
-    // LibraryHandler
+    // QueueHandler
+    Handler queueTasks;
+    Handler queueState;
+    Handler pauseQueue;
+    Handler resumeQueue;
+    Handler moveTask;
+    Handler editTask;
+    Handler retryFailed;
+    // LibraryHandler; patchTask takes PATCH /api/tasks/:id when set, editTask otherwise.
     Handler patchTask;
     Handler listTags;
     Handler storage;

@@ -23,11 +23,17 @@ namespace reelvane::repository {
 class TaskRepository;
 class ProviderRepository;
 class ModelRepository;
+class QueuePauseRepository;
 } // namespace reelvane::repository
 namespace reelvane::service {
 class TaskService;
 class TaskControl;
+class QueueSender;
+class QueueControl;
 } // namespace reelvane::service
+namespace reelvane::httputil {
+class HostLimiter;
+}
 namespace reelvane::notify {
 class BatchTracker;
 }
@@ -44,6 +50,8 @@ struct ComponentOptions {
     queue::MemoryQueueOptions queue;
     queue::handlers::DownloadOptions download;
     std::chrono::milliseconds firstPoll = service::kFirstPollDelay;
+    // At stop, how long the queue's sends in flight may still finish.
+    std::chrono::milliseconds sendGrace{3'000};
 };
 
 // Every long-lived component, one of each, shared by reference for the life of the process.
@@ -61,10 +69,15 @@ struct Components {
     std::shared_ptr<queue::handlers::PollHandler> pollHandler;
     std::shared_ptr<queue::handlers::DownloadHandler> downloadHandler;
     std::shared_ptr<notify::BatchTracker> batchTracker;
+    // Caps the requests in flight per gateway and keeps a gateway's request to wait.
+    std::shared_ptr<httputil::HostLimiter> gatewayLimiter;
+    std::shared_ptr<repository::QueuePauseRepository> queuePauses;
+    std::shared_ptr<service::QueueSender> queueSender;
+    std::shared_ptr<service::QueueControl> queueControl;
 };
 
 // Builds the background components in their fixed order and binds the job types to the
-// handlers; the queue is not started.
+// handlers; neither the memory queue nor the queue's sender is started.
 Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
                            std::shared_ptr<database::Database> db,
                            const ComponentOptions& options = {});

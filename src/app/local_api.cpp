@@ -2,6 +2,7 @@
 
 #include "api/handler/image_handler.h"
 #include "api/handler/library_handler.h"
+#include "api/handler/queue_handler.h"
 #include "api/handler/settings_handler.h"
 #include "api/handler/stats_handler.h"
 #include "api/handler/task_control_handler.h"
@@ -63,6 +64,17 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
         h.cancelTask = route(api.taskControlHandler, &TaskControlHandler::Cancel);
         h.retryTask = route(api.taskControlHandler, &TaskControlHandler::Retry);
     }
+    if (api.queueHandler) {
+        using api::handler::QueueHandler;
+        const auto& queue = api.queueHandler;
+        h.queueTasks = route(queue, &QueueHandler::Queue);
+        h.queueState = route(queue, &QueueHandler::State);
+        h.pauseQueue = route(queue, &QueueHandler::Pause);
+        h.resumeQueue = route(queue, &QueueHandler::Resume);
+        h.moveTask = route(queue, &QueueHandler::Move);
+        h.editTask = route(queue, &QueueHandler::Edit);
+        h.retryFailed = route(queue, &QueueHandler::RetryFailed);
+    }
     if (api.libraryHandler) {
         using api::handler::LibraryHandler;
         h.patchTask = route(api.libraryHandler, &LibraryHandler::PatchTask);
@@ -86,9 +98,16 @@ LocalApi buildLocalApi(const Components& c) {
     api.imageHandler = api::handler::NewImageHandler(settings->ImageDir, c.settings);
     if (c.taskControl)
         api.taskControlHandler = api::handler::NewTaskControlHandler(c.taskControl);
+    if (c.queueControl && c.queueSender)
+        api.queueHandler = api::handler::NewQueueHandler(c.taskService, c.queueControl,
+                                                         c.queueSender, c.batchTracker);
+    api::Handler requestEdit;
+    if (api.queueHandler)
+        requestEdit = route(api.queueHandler, &api::handler::QueueHandler::Edit);
     api.libraryHandler = api::handler::NewLibraryHandler(
         c.taskRepo, c.eventBus, c.settings,
-        c.downloadHandler ? c.downloadHandler->partialDir() : std::filesystem::path());
+        c.downloadHandler ? c.downloadHandler->partialDir() : std::filesystem::path(),
+        std::move(requestEdit));
     api.router = api::SetupRouter(bindRoutes(api),
                                   {settings->VideoDir, settings->ImageDir, settings->ThumbDir},
                                   settings->AllowedOrigins);

@@ -15,6 +15,7 @@ class WSHandler;
 class SettingsHandler;
 class ImageHandler;
 class TaskControlHandler;
+class QueueHandler;
 class LibraryHandler;
 } // namespace handler
 } // namespace reelvane::api
@@ -29,6 +30,7 @@ struct LocalApi {
     std::shared_ptr<api::handler::SettingsHandler> settingsHandler;
     std::shared_ptr<api::handler::ImageHandler> imageHandler;
     std::shared_ptr<api::handler::TaskControlHandler> taskControlHandler;
+    std::shared_ptr<api::handler::QueueHandler> queueHandler;
     std::shared_ptr<api::handler::LibraryHandler> libraryHandler;
     std::shared_ptr<const api::Router> router;
 };

@@ -112,6 +112,12 @@ json::object toJson(const Task& t) {
     o.emplace("updatedAt", timeValue(t.UpdatedAt));
     putTime(o, "completedAt", t.CompletedAt);
     putText(o, "imageSize", t.ImageSize);
+    if (t.Storyboard)
+        o.emplace("storyboard", true);
+    putText(o, "actorVideoUrl", t.ActorVideoURL);
+    putText(o, "actorVideoTimestamp", t.ActorVideoTimestamp);
+    if (t.QueuePosition)
+        o.emplace("queuePosition", *t.QueuePosition);
     o.emplace("starred", t.Starred);
     o.emplace("tags", listValue(t.Tags));
     if (!t.Logs.empty()) {

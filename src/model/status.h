@@ -7,6 +7,8 @@ namespace reelvane::model {
 // The texts of a task's `status` column. A row may hold any text; these are the ones the program
 // writes and understands.
 struct TaskStatus {
+    // Stored and waiting for the program's own queue to send it; not yet known to any gateway.
+    static constexpr std::string_view Queued = "queued";
     static constexpr std::string_view Pending = "pending";
     static constexpr std::string_view Submitted = "submitted";
     static constexpr std::string_view Processing = "processing";

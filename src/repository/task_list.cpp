@@ -248,6 +248,8 @@ Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view
             counted.Failed += n;
         else if (status == model::TaskStatus::Cancelled)
             counted.Cancelled += n;
+        else if (status == model::TaskStatus::Queued)
+            counted.Queued += n;
         if (st->columnText(1) == model::DownloadStatus::Completed)
             counted.Downloaded += n;
     }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,6 +125,20 @@ struct TaskGuard {
     std::optional<std::int64_t> submitAttempt;
 };
 
+// The first queued task of one provider.
+struct QueueHead {
+    std::string ProviderName;
+    std::string TaskID;
+    int64_t QueueOrder = 0;
+};
+
+// Queued tasks of one model of one key.
+struct QueuedModelCount {
+    std::string Provider;
+    std::string Model;
+    int64_t Count = 0;
+};
+
 // Every read and write of the tasks table. Holds nothing but the shared database handle; safe to
 // use from any thread. Tasks come back with their Provider and Model filled where stated.
 class TaskRepository {
@@ -197,6 +212,28 @@ public:
     // outcome cleared. Says whether it did.
     Result<bool> ResetForRetry(std::string_view id, std::string_view apiKey, std::int64_t attempt,
                                std::vector<model::TaskLog> logs);
+    // Stores the tasks, each with its status as given, in one transaction: all or none. Queued
+    // ones go to the back of the queue in the order given.
+    Status CreateQueued(std::vector<model::Task>& tasks);
+    // The first queued task of each provider that has one, first in queue order.
+    Result<std::vector<QueueHead>> GetQueueHeads();
+    // Takes the task out of the queue to send it now: "pending", with its sending time. Gives the
+    // task as it then is (Provider and Model filled), none when it was no longer queued.
+    Result<std::optional<model::Task>> ClaimQueued(std::string_view id);
+    // Puts the key's queued task first (or last) in the queue; false when there is no such task.
+    Result<bool> MoveQueued(std::string_view id, std::string_view apiKey, bool front);
+    // Fills QueuePosition of the queued tasks among `tasks`: 1 for the next one to be sent.
+    Status FillQueuePositions(std::vector<model::Task>& tasks);
+    // Which failed tasks of the key RequeueFailed puts back, and the log rows each one gets.
+    // Receives the task with its Provider and Model names; none leaves it failed.
+    using RequeueCheck = std::function<std::optional<std::vector<model::TaskLog>>(const model::Task&)>;
+    // In one transaction: every failed task of the key (of that provider when not empty) that
+    // `check` admits goes to the back of the queue in its next hand-over attempt, its outcome
+    // cleared, oldest first. Gives how many.
+    Result<int64_t> RequeueFailed(std::string_view apiKey, std::string_view providerName,
+                                  const RequeueCheck& check);
+    // The key's queued tasks counted by model (models with none left out).
+    Result<std::vector<QueuedModelCount>> CountQueuedByModel(std::string_view apiKey);
     // Adds one row to the task's log.
     Status AddLog(std::string_view taskId, model::TaskLog log);
     // The task's log rows, oldest first.

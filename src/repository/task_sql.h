@@ -5,6 +5,7 @@
 #include "database/sqlite.h"
 #include "database/task_rows.h"
 #include "model/task.h"
+#include "repository/task_repository.h"
 #include "support/error.h"
 
 #include <string>
@@ -61,5 +62,14 @@ std::string ftsPhrase(std::string_view text);
 
 // Adds the prompt search (when `search` is not empty) to `f` and gives the FROM clause it needs.
 std::string_view addSearch(Filter& f, std::string_view search, bool indexed);
+
+// An UPDATE of `columns` and updated_at on the row `id` that also meets `guard`. A name that is
+// not an updatable task column fails.
+Result<Statement> prepareTaskUpdate(database::Connection& conn, std::string_view id,
+                                    const TaskGuard& guard, const TaskColumns& columns);
+
+// The columns a retry clears, with the task moved on to hand-over attempt + 1; the caller adds
+// the status it goes to.
+TaskColumns retryReset(std::int64_t attempt);
 
 } // namespace reelvane::repository::task_sql

@@ -64,6 +64,15 @@ struct BatchSubmitResult {
     std::vector<SubmitResult> Results;
 };
 
+// The answer of POST /api/queue: one result per request, in request order; a queued task has its
+// id and no external id yet.
+struct QueueBatchResult {
+    int Total = 0;
+    int QueuedCount = 0;
+    int FailedCount = 0;
+    std::vector<SubmitResult> Results;
+};
+
 struct ListQuery {
     std::string Provider;
     std::string Status;
@@ -86,6 +95,7 @@ struct ListResult {
 
 boost::json::object toJson(const SubmitResult& r);
 boost::json::object toJson(const BatchSubmitResult& r);
+boost::json::object toJson(const QueueBatchResult& r);
 boost::json::object toJson(const ListResult& r);
 
 // Where every generation task is born: checks a request against its provider, stores it, hands it
@@ -106,6 +116,9 @@ public:
     // is stopped (the caller has gone) no further request is created; `Total` still counts all.
     BatchSubmitResult SubmitBatch(std::stop_token token, std::string_view apiKey,
                                   const std::vector<CreateTaskRequest>& reqs);
+    // Checks each request as Submit does and stores every accepted one as "queued", all in one
+    // transaction at the back of the queue, in request order. Nothing is sent here.
+    QueueBatchResult Queue(std::string_view apiKey, const std::vector<CreateTaskRequest>& reqs);
     Result<ListResult> List(std::stop_token token, std::string_view apiKey, const ListQuery& query);
     // Queues a poll (download) of the task now; the task must have an external id (video URL).
     Status TriggerPoll(std::stop_token token, std::string_view apiKey, std::string_view taskId);

@@ -387,8 +387,13 @@ TEST(TaskPatchBinding, BodyShapes) {
     ASSERT_TRUE(both) << both.error().text;
     EXPECT_EQ(both->Starred, true);
     EXPECT_FALSE(both->Tags);
+    EXPECT_TRUE(both->EditsRequest);
+    auto edit = bindTaskPatch(R"({"prompt":"x","tags":null})");
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(edit->EditsRequest);
+    EXPECT_FALSE(edit->hasMarks());
 
-    for (const std::string body : {"{}", R"({"starred":null})", R"({"prompt":"x"})"}) {
+    for (const std::string body : {"{}", R"({"starred":null})", R"({"foo":1,"prompt":null})"}) {
         auto p = bindTaskPatch(body);
         ASSERT_FALSE(p) << body;
         EXPECT_EQ(p.error().text, "没有要修改的字段") << body;

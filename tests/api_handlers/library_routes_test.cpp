@@ -3,6 +3,7 @@
 #include "handler_fixture.h"
 
 #include "api/handler/library_handler.h"
+#include "api/handler/queue_handler.h"
 #include "api/handler/task_handler.h"
 #include "eventbus/channel_bus.h"
 #include "model/status.h"
@@ -139,6 +140,39 @@ TEST_F(LibraryRoutes, ListFiltersAndTagSummary) {
               json::parse(R"({"tags":[{"tag":"Cat","count":2},{"tag":"dog","count":1}]})"));
     auto other = makeRequest({}, "key-b");
     EXPECT_EQ(bodyJson(library_->ListTags(other)), json::parse(R"({"tags":[]})"));
+}
+
+// One PATCH route for both kinds of change: the request of a queued task, the marks of any.
+TEST_F(LibraryRoutes, RequestFieldsOnlyForQueuedTasksMarksForAny) {
+    const auto queue = api::handler::NewQueueHandler(c_.taskService, c_.queueControl,
+                                                     c_.queueSender);
+    library_ = api::handler::NewLibraryHandler(
+        c_.taskRepo, c_.eventBus, c_.settings, c_.downloadHandler->partialDir(),
+        [queue](api::Request& r) { return queue->Edit(r); });
+    auto queued = makeRequest(
+        R"([{"provider":"sora2m","model":"sora-2","prompt":"原来的","duration":10,"aspectRatio":"16:9"}])",
+        kKey);
+    const auto answer = bodyJson(queue->Queue(queued));
+    const std::string id(answer.at("results").at(0).at("taskId").as_string());
+
+    const auto both = patch(id, R"({"prompt":"改过的","starred":true,"tags":["猫"]})");
+    ASSERT_EQ(both.status, 200) << both.body;
+    const auto task = bodyJson(both);
+    EXPECT_EQ(task.at("prompt"), "改过的");
+    EXPECT_EQ(task.at("starred"), true);
+    EXPECT_EQ(task.at("tags"), json::parse(R"(["猫"])"));
+    EXPECT_EQ(task.at("queuePosition"), 1);
+
+    // A task that has left the queue takes marks, not request fields; a refused edit marks nothing.
+    const std::string done = taskIn(model::TaskStatus::Completed);
+    const auto refused = patch(done, R"({"prompt":"x","starred":true})");
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(bodyJson(refused).at("error"), "只能修改排队中的任务");
+    EXPECT_FALSE(c_.taskRepo->GetByID(done).value().Starred);
+    EXPECT_EQ(patch(done, R"({"starred":true})").status, 200);
+    // Bad tags refuse the whole change before anything is edited.
+    EXPECT_EQ(patch(id, R"({"prompt":"再改","tags":[""]})").status, 400);
+    EXPECT_EQ(c_.taskRepo->GetByID(id).value().Prompt, "改过的");
 }
 
 namespace {

@@ -169,8 +169,8 @@ TEST(JsonForm, ProviderModelAndLogRelations) {
 }
 
 TEST(JsonForm, Stats) {
-    const repository::Stats s{16, 1, 5, 4, 5, 3, 2};
+    const repository::Stats s{16, 1, 5, 4, 5, 3, 2, 7};
     EXPECT_EQ(
         text(toJson(s)),
-        R"j({"total":16,"pending":1,"processing":5,"completed":4,"failed":5,"downloaded":3,"cancelled":2})j");
+        R"j({"total":16,"pending":1,"processing":5,"completed":4,"failed":5,"downloaded":3,"cancelled":2,"queued":7})j");
 }

@@ -1,5 +1,6 @@
 #include "api/binding/task_patch.h"
 
+#include "api/binding/create_task.h"
 #include "api/binding/json_body.h"
 #include "api/binding/json_reader.h"
 #include "model/tags.h"
@@ -31,7 +32,8 @@ Result<TaskPatch> bindTaskPatch(std::string_view body) {
             return fail(normalized.error());
         patch.Tags = std::move(*normalized);
     }
-    if (patch.empty())
+    patch.EditsRequest = holdsRequestFields(parsed->get_object());
+    if (!patch.hasMarks() && !patch.EditsRequest)
         return fail("没有要修改的字段");
     return patch;
 }

@@ -23,12 +23,15 @@ namespace reelvane::api::handler {
 class LibraryHandler {
 public:
     // `partialDir` holds the unfinished downloads, counted with the program's folders.
+    // `requestEdit` answers a PATCH that changes the task's request (the queue's edit).
     LibraryHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
                    std::shared_ptr<eventbus::ChannelBus> eventBus,
                    std::shared_ptr<config::ConfigStore> settings,
-                   std::filesystem::path partialDir = {});
+                   std::filesystem::path partialDir = {}, Handler requestEdit = {});
 
-    // PATCH /api/tasks/:id with {"starred"?, "tags"?}: 200 with the task.
+    // PATCH /api/tasks/:id with {"starred"?, "tags"?} in any state, and with request fields for a
+    // queued task (handed to the request edit first; the marks land only when it succeeded): 200
+    // with the task.
     Response PatchTask(Request& req);
     // GET /api/tags: {"tags":[{"tag","count"}]}.
     Response ListTags(Request& req);
@@ -44,12 +47,13 @@ private:
     std::shared_ptr<eventbus::ChannelBus> eventBus_;
     std::shared_ptr<config::ConfigStore> settings_;
     std::filesystem::path partialDir_;
+    Handler requestEdit_;
 };
 
 std::shared_ptr<LibraryHandler>
 NewLibraryHandler(std::shared_ptr<repository::TaskRepository> taskRepo,
                   std::shared_ptr<eventbus::ChannelBus> eventBus,
                   std::shared_ptr<config::ConfigStore> settings,
-                  std::filesystem::path partialDir = {});
+                  std::filesystem::path partialDir = {}, Handler requestEdit = {});
 
 } // namespace reelvane::api::handler

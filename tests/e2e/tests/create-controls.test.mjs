@@ -160,11 +160,15 @@ describe('create page controls', () => {
       await chooseFiles(page, [{ name, mimeType: 'text/plain', buffer: Buffer.from('x') }]);
     await chooseFiles(page, [pngFile('shown.png', [90, 90, 200])]);
     await page.getByText('成功上传 1 张图片', { exact: true }).waitFor();
-    const boxes = await page.locator('[data-sonner-toast][data-visible="true"]').evaluateAll((toasts) =>
-      toasts.map((t) => t.getBoundingClientRect()).map((r) => ({ top: r.top, bottom: r.bottom })));
-    assert.ok(boxes.length >= 2, `toasts shown: ${boxes.length}`);
-    boxes.sort((a, b) => a.top - b.top);
-    for (let i = 1; i < boxes.length; i++) assert.ok(boxes[i].top >= boxes[i - 1].bottom - 1, 'toasts overlap');
+    // The toasts slide into their places: judge the stack once they have stopped moving.
+    const settled = await page.waitForFunction(() => {
+      const toasts = [...document.querySelectorAll('[data-sonner-toast][data-visible="true"]')];
+      if (toasts.some((t) => t.getAnimations({ subtree: true }).some((a) => a.playState === 'running'))) return null;
+      const boxes = toasts.map((t) => t.getBoundingClientRect()).sort((a, b) => a.top - b.top);
+      return boxes.map((r) => ({ top: r.top, bottom: r.bottom }));
+    }, null, { timeout: 5000 }).then((handle) => handle.jsonValue());
+    assert.ok(settled.length >= 2, `toasts shown: ${settled.length}`);
+    for (let i = 1; i < settled.length; i++) assert.ok(settled[i].top >= settled[i - 1].bottom - 1, 'toasts overlap');
     await screenshot(page, 'toasts-1280x800-dark');
 
     const dialogs = [
@@ -178,7 +182,10 @@ describe('create page controls', () => {
       await dialog.waitFor();
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'hidden' });
-      assert.ok(await opener.evaluate((el) => el === document.activeElement), `focus back on the opener of ${title ?? 'the preview'}`);
+      // The focus may come back a frame after the dialog has gone.
+      const back = await page.waitForFunction((el) => el === document.activeElement, await opener.elementHandle(),
+        { timeout: 2000 }).then(() => true, () => false);
+      assert.ok(back, `focus back on the opener of ${title ?? 'the preview'}`);
     }
     assert.deepEqual(errors, []);
     await close();
