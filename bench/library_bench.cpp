@@ -68,7 +68,11 @@ struct Library {
         repo = repository::NewTaskRepository(db);
         folders = {{"videos", dir / "videos"}};
     }
-    ~Library() { fs::remove_all(dir); }
+    ~Library() {
+        repo.reset();
+        db.reset();
+        fs::remove_all(dir);
+    }
 };
 
 Library& lib() {

@@ -7,7 +7,6 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace reelvane::library {
 
@@ -22,12 +21,7 @@ struct Candidate {
     bool removable = true;
 };
 
-std::int64_t sizeOf(const fs::path& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : -1;
-}
-
-Candidate weigh(const repository::DownloadedFiles& t, const std::vector<Folder>& folders) {
+Candidate weigh(const repository::DownloadedFiles& t, FolderGuard& guard) {
     Candidate c{&t};
     std::vector<fs::path> paths;
     if (t.Video && !t.Video->empty()) {
@@ -37,14 +31,14 @@ Candidate weigh(const repository::DownloadedFiles& t, const std::vector<Folder>&
     if (t.Thumbnail && !t.Thumbnail->empty())
         paths.emplace_back(*t.Thumbnail);
     for (auto& p : paths) {
-        const std::int64_t size = sizeOf(p);
-        if (size < 0)
-            continue; // gone already, or no regular file: nothing to remove
-        if (!isInsideFolders(p, folders)) {
+        const auto found = guard.find(p);
+        if (found.place == FolderGuard::Place::Missing)
+            continue;
+        if (found.place == FolderGuard::Place::Outside) {
             c.removable = false;
             continue;
         }
-        c.bytes += size;
+        c.bytes += found.bytes;
         c.files.push_back(std::move(p));
     }
     return c;
@@ -58,7 +52,7 @@ Result<CleanupResult> cleanUp(repository::TaskRepository& repo, const std::vecto
     auto downloaded = repo.GetDownloadedFiles(apiKey);
     if (!downloaded)
         return fail(downloaded.error());
-    const auto resolved = resolveFolders(folders);
+    FolderGuard guard(folders);
 
     std::vector<Candidate> all;
     all.reserve(downloaded->size());
@@ -66,7 +60,7 @@ Result<CleanupResult> cleanUp(repository::TaskRepository& repo, const std::vecto
     r.dryRun = request.dryRun;
     std::int64_t total = 0;
     for (const auto& t : *downloaded) {
-        all.push_back(weigh(t, resolved));
+        all.push_back(weigh(t, guard));
         total += all.back().bytes;
         if (t.Starred)
             r.starredBytes += all.back().bytes;

@@ -37,15 +37,25 @@ std::vector<Folder> resolveFolders(const std::vector<Folder>& folders) {
     return out;
 }
 
-bool isInsideFolders(const fs::path& file, const std::vector<Folder>& folders) {
+FolderGuard::Found FolderGuard::find(const fs::path& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+        return {};
+    if (!parentInside(file.parent_path()))
+        return {Place::Outside, 0};
+    return {Place::Inside, std::int64_t(st.st_size)};
+}
+
+bool FolderGuard::parentInside(const fs::path& parent) {
+    const auto [it, fresh] = parents_.try_emplace(parent.string(), false);
+    if (!fresh)
+        return it->second;
     std::error_code ec;
-    const fs::path parent = fs::canonical(file.parent_path(), ec);
-    if (ec)
-        return false;
-    return std::ranges::any_of(folders, [&](const Folder& f) { return isWithin(parent, f.path); });
+    const fs::path real = fs::canonical(parent, ec);
+    it->second = !ec && std::ranges::any_of(folders_, [&](const Folder& f) {
+        return isWithin(real, f.path);
+    });
+    return it->second;
 }
 
 } // namespace reelvane::library

@@ -125,9 +125,10 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     std::string_view from = addSearch(f, search, viaIndex);
     std::string_view order = "t.created_at";
     const std::string tagKey = model::tagKey(library.tag);
+    // Without a search the key's rows of that tag drive the query, already newest first.
+    const bool byTagRows = !library.tag.empty() && search.empty() && !apiKey.empty();
     if (!library.tag.empty()) {
-        // Without a search the key's rows of that tag drive the query, already newest first.
-        if (search.empty() && !apiKey.empty()) {
+        if (byTagRows) {
             from = taggedTasks;
             order = "g.created_at";
             f.add("g.api_key = ?", apiKey);
@@ -138,7 +139,7 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     }
     if (library.starredOnly)
         f.addFixed("t.starred = 1");
-    if (!apiKey.empty())
+    if (!apiKey.empty() && !byTagRows)
         f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
         f.add(providerNameCondition, providerName);
@@ -185,10 +186,14 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     if (knownTotal) {
         out.Total = *knownTotal;
     } else {
-        // Without a search every condition is a column of the per-key counts, which answer at once.
-        const std::string sql = search.empty() && !library.active()
-                                    ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
-                                    : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
+        // Without a search every condition is a column of the per-key counts, which answer at once;
+        // a tag alone is counted by its rows.
+        const bool tagOnly =
+            byTagRows && providerName.empty() && status.empty() && !library.starredOnly;
+        const std::string sql =
+            tagOnly                                  ? "SELECT count(*) FROM task_tags g" + f.where
+            : search.empty() && !library.active() ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
+                                                    : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
         auto count = conn.prepare(sql);
         if (!count)
             return fail(count.error());
