@@ -86,6 +86,8 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("GET", "/settings/configured", Kind::Handler, std::move(h.isConfigured));
     add("GET", "/settings/defaults", Kind::Handler, std::move(h.getDefaults));
     add("POST", "/system/open-folder", Kind::Handler, std::move(h.openFolder));
+    add("GET", "/settings/costs", Kind::Handler, std::move(h.getCostSettings));
+    add("POST", "/settings/costs", Kind::Handler, std::move(h.saveCostSettings));
     add("POST", "/api/tasks/submit", Kind::Handler, std::move(h.submit), kRemote);
     add("POST", "/api/tasks/batch", Kind::Handler, std::move(h.submitBatch), kRemote);
     add("GET", "/api/tasks", Kind::Handler, std::move(h.listTasks));
@@ -106,6 +108,8 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("GET", "/api/tags", Kind::Handler, std::move(h.listTags));
     add("GET", "/api/storage", Kind::Handler, std::move(h.storage));
     add("POST", "/api/cleanup", Kind::Handler, std::move(h.cleanup));
+    add("POST", "/api/costs/estimate", Kind::Handler, std::move(h.estimateCosts));
+    add("GET", "/api/spend", Kind::Handler, std::move(h.spend));
     add("GET", "/api/providers", Kind::Handler, std::move(h.listProviders));
     add("GET", "/api/providers/config", Kind::Handler, std::move(h.getProvidersConfig));
     add("POST", "/api/images/upload", Kind::Handler, std::move(h.uploadImage), kRemote);

@@ -64,6 +64,11 @@ struct RouteHandlers {
     Handler listTags;
     Handler storage;
     Handler cleanup;
+    // CostHandler
+    Handler getCostSettings;
+    Handler saveCostSettings;
+    Handler estimateCosts;
+    Handler spend;
 };
 
 // The folders whose files the router serves as they are: downloaded videos at /videos/,

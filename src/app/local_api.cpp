@@ -1,5 +1,6 @@
 #include "app/local_api.h"
 
+#include "api/handler/cost_handler.h"
 #include "api/handler/image_handler.h"
 #include "api/handler/library_handler.h"
 #include "api/handler/queue_handler.h"
@@ -82,6 +83,13 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
         h.storage = route(api.libraryHandler, &LibraryHandler::Storage);
         h.cleanup = route(api.libraryHandler, &LibraryHandler::Cleanup);
     }
+    if (api.costHandler) {
+        using api::handler::CostHandler;
+        h.getCostSettings = route(api.costHandler, &CostHandler::GetSettings);
+        h.saveCostSettings = route(api.costHandler, &CostHandler::SaveSettings);
+        h.estimateCosts = route(api.costHandler, &CostHandler::Estimate);
+        h.spend = route(api.costHandler, &CostHandler::Spend);
+    }
     return h;
 }
 
@@ -108,6 +116,7 @@ LocalApi buildLocalApi(const Components& c) {
         c.taskRepo, c.eventBus, c.settings,
         c.downloadHandler ? c.downloadHandler->partialDir() : std::filesystem::path(),
         std::move(requestEdit));
+    api.costHandler = api::handler::NewCostHandler(c.settings, c.registry, c.taskRepo);
     api.router = api::SetupRouter(bindRoutes(api),
                                   {settings->VideoDir, settings->ImageDir, settings->ThumbDir},
                                   settings->AllowedOrigins);

@@ -110,6 +110,8 @@ constexpr ColumnDef taskColumns[] = {
     {"sent_at", "datetime"},
     {"starred", "numeric", false, "false"},
     {"tags", "text", false, "'[]'"},
+    {"cost_micros", "integer"},
+    {"cost_unit", "text"},
 };
 constexpr ForeignKeyDef taskForeignKeys[] = {
     {"fk_tasks_provider", "provider_id", "providers"},
@@ -136,6 +138,8 @@ constexpr IndexDef taskIndexes[] = {
     {"idx_tasks_queue_provider", "provider_id, queue_order", false, "status = 'queued'"},
     // For the starred filter of the list: its count and its newest-first page.
     {"idx_tasks_api_key_starred_created_at", "api_key, starred, created_at"},
+    // For the daily budget: the tasks sent since a time.
+    {"idx_tasks_sent_at", "sent_at"},
 };
 
 constexpr ColumnDef taskLogColumns[] = {

@@ -48,7 +48,9 @@ constexpr std::string_view taskNames[] = {"id",
                                           "queue_order",
                                           "sent_at",
                                           "starred",
-                                          "tags"};
+                                          "tags",
+                                          "cost_micros",
+                                          "cost_unit"};
 static_assert(std::size(taskNames) == taskColumnCount);
 
 Value optText(const std::optional<std::string>& v) {
@@ -132,6 +134,8 @@ Status insertTask(Connection& conn, model::Task& t) {
         optTime(t.SentAt),
         t.Starred,
         encodeStringArray(t.Tags),
+        optInt(t.CostMicros),
+        optText(t.CostUnit),
     };
     static_assert(std::size(values) == taskColumnCount);
     for (int i = 0; i < taskColumnCount; ++i)
@@ -181,6 +185,8 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.SentAt = r.optTime();
     t.Starred = r.boolean();
     t.Tags = r.decoded(decodeStringArray).value_or(std::vector<std::string>{});
+    t.CostMicros = r.optInteger();
+    t.CostUnit = r.optText();
     if (auto s = r.status(); !s)
         return fail(s.error());
     return t;

@@ -54,6 +54,22 @@ struct DownloadedFiles {
     Timestamp CompletedAt;
 };
 
+// What one provider's tasks cost in one period.
+struct ProviderSpend {
+    std::string Provider;
+    // Tasks handed to the gateway (accepted, or being sent).
+    int64_t Tasks = 0;
+    // Of them, those whose price was unknown when they were made; their cost is not in CostMicros.
+    int64_t Unknown = 0;
+    int64_t CostMicros = 0;
+};
+
+struct SpendReport {
+    std::vector<ProviderSpend> Today;
+    std::vector<ProviderSpend> Month;
+    std::vector<ProviderSpend> All;
+};
+
 // Where one page of a walk over a changing set of tasks ended: the sort value and the id of its
 // last row. The next page starts strictly after it, so rows that leave or join the set meanwhile
 // never shift the pages.
@@ -169,6 +185,13 @@ public:
     // Turns the key's task to download status "removed" with no local files, but only while its
     // download is completed and it is not starred; says whether it did.
     Result<bool> MarkFilesRemoved(std::string_view id, std::string_view apiKey);
+    // What the key's tasks handed to a gateway cost: since `dayStart`, since `monthStart` (UTC
+    // times) and in all, per provider name. A task counts from when it was sent (made, for one
+    // sent before that was kept).
+    Result<SpendReport> GetSpend(std::string_view apiKey, const Timestamp& dayStart,
+                                 const Timestamp& monthStart);
+    // The known cost of the tasks of every key sent since `since` (a UTC time), in millionths.
+    Result<int64_t> GetSpentSince(const Timestamp& since);
     // The key's tasks meeting `filter` as List finds them, newest first, the page after `after`
     // (the first when absent). Each page is its own statement, so a long report never holds the
     // database between pages.

@@ -1,5 +1,6 @@
 #include "service/task_service.h"
 
+#include "config/config_store.h"
 #include "model/json_form.h"
 #include "model/status.h"
 #include "provider/registry.h"
@@ -86,14 +87,16 @@ TaskService::TaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                          std::shared_ptr<repository::ModelRepository> modelRepo,
                          std::shared_ptr<provider::Registry> registry,
                          std::shared_ptr<queue::MemoryQueue> memQueue,
-                         std::chrono::milliseconds firstPoll)
+                         std::chrono::milliseconds firstPoll,
+                         std::shared_ptr<config::ConfigStore> settings)
     : taskRepo_(std::move(taskRepo)), providerRepo_(std::move(providerRepo)),
       modelRepo_(std::move(modelRepo)), registry_(std::move(registry)),
-      memQueue_(std::move(memQueue)), firstPoll_(firstPoll) {}
+      memQueue_(std::move(memQueue)), firstPoll_(firstPoll), settings_(std::move(settings)) {}
 
 SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
                                  CreateTaskRequest& req) {
-    auto prepared = prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, req);
+    const auto prices = settings_ ? settings_->snapshot() : nullptr;
+    auto prepared = prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, req, prices.get());
     if (!prepared)
         return std::move(prepared.error());
     SubmitResult result;
@@ -127,9 +130,11 @@ QueueBatchResult TaskService::Queue(std::string_view apiKey,
     std::vector<model::Task> tasks;
     std::vector<std::size_t> rowOf;
     tasks.reserve(reqs.size());
+    const auto prices = settings_ ? settings_->snapshot() : nullptr;
     for (std::size_t i = 0; i < reqs.size(); ++i) {
         CreateTaskRequest copy = reqs[i];
-        auto prepared = prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, copy);
+        auto prepared =
+            prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, copy, prices.get());
         if (!prepared) {
             batch.Results[i] = std::move(prepared.error());
             continue;
@@ -240,10 +245,11 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
                std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll) {
+               std::chrono::milliseconds firstPoll,
+               std::shared_ptr<config::ConfigStore> settings) {
     return std::make_shared<TaskService>(std::move(taskRepo), std::move(providerRepo),
                                          std::move(modelRepo), std::move(registry),
-                                         std::move(memQueue), firstPoll);
+                                         std::move(memQueue), firstPoll, std::move(settings));
 }
 
 } // namespace reelvane::service

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+namespace reelvane::config {
+class ConfigStore;
+}
 namespace reelvane::provider {
 class Registry;
 }
@@ -108,7 +111,8 @@ public:
                 std::shared_ptr<repository::ModelRepository> modelRepo,
                 std::shared_ptr<provider::Registry> registry,
                 std::shared_ptr<queue::MemoryQueue> memQueue,
-                std::chrono::milliseconds firstPoll);
+                std::chrono::milliseconds firstPoll,
+                std::shared_ptr<config::ConfigStore> settings = nullptr);
 
     // Writes the defaults (duration 10, ratio "16:9") into `req` once it has passed validation.
     SubmitResult Submit(std::stop_token token, std::string_view apiKey, CreateTaskRequest& req);
@@ -140,6 +144,8 @@ private:
     std::shared_ptr<provider::Registry> registry_;
     std::shared_ptr<queue::MemoryQueue> memQueue_;
     std::chrono::milliseconds firstPoll_;
+    // For the prices a new task's expected cost is taken from; none leaves it unknown.
+    std::shared_ptr<config::ConfigStore> settings_;
 };
 
 std::shared_ptr<TaskService>
@@ -148,6 +154,7 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
                std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll);
+               std::chrono::milliseconds firstPoll,
+               std::shared_ptr<config::ConfigStore> settings = nullptr);
 
 } // namespace reelvane::service

@@ -77,6 +77,8 @@ const std::vector<std::string> taskColumns = {
     "sent_at|datetime|0|NULL|0",
     "starred|numeric|0|false|0",
     "tags|text|0|'[]'|0",
+    "cost_micros|integer|0|NULL|0",
+    "cost_unit|text|0|NULL|0",
 };
 const std::vector<std::string> taskLogColumns = {
     "id|text|0|NULL|1",      "task_id|text|1|NULL|0", "level|text|0|'info'|0",
@@ -153,7 +155,8 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_starred_created_at", "tasks", "0",
                                    "api_key,starred,created_at"}));
     EXPECT_TRUE(hasIndex(indexes, {"idx_task_tags_task_id", "task_tags", "0", "task_id"}));
-    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 9);
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_sent_at", "tasks", "0", "sent_at"}));
+    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 10);
 
     // table|from|to table|to column|on delete
     const auto fks = [&](std::string_view table) {
