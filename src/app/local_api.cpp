@@ -13,6 +13,7 @@
 #include "api/server.h"
 #include "config/config_store.h"
 #include "config/file_ops.h"
+#include "service/queue_sender.h"
 
 #include <functional>
 
@@ -116,7 +117,14 @@ LocalApi buildLocalApi(const Components& c) {
         c.taskRepo, c.eventBus, c.settings,
         c.downloadHandler ? c.downloadHandler->partialDir() : std::filesystem::path(),
         std::move(requestEdit));
-    api.costHandler = api::handler::NewCostHandler(c.settings, c.registry, c.taskRepo);
+    std::function<void()> budgetChanged;
+    if (c.queueSender)
+        budgetChanged = [sender = std::weak_ptr(c.queueSender)] {
+            if (const auto s = sender.lock())
+                s->Wake();
+        };
+    api.costHandler =
+        api::handler::NewCostHandler(c.settings, c.registry, c.taskRepo, std::move(budgetChanged));
     api.router = api::SetupRouter(bindRoutes(api),
                                   {settings->VideoDir, settings->ImageDir, settings->ThumbDir},
                                   settings->AllowedOrigins);

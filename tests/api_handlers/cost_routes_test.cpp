@@ -7,8 +7,11 @@
 #include "api/handler/task_handler.h"
 #include "config/config_store.h"
 #include "config/paths.h"
+#include "eventbus/channel_bus.h"
+#include "queue/log_capture.h"
 #include "repository/task_repository.h"
 #include "service/cost.h"
+#include "service/queue_sender.h"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -165,4 +168,62 @@ TEST(CostDays, LocalDayAndMonthStartAreUtcTimesBeforeNow) {
     EXPECT_LE(month.at, day.at);
     EXPECT_GT(month.at, now.at - std::chrono::days(32));
     EXPECT_EQ(day.offset, std::chrono::seconds(0));
+}
+
+// The daily budget holds the queue back before the task that would pass it, and lets it go once
+// that task fits: a raised budget, or a new day.
+TEST_F(CostRoutes, TheBudgetPausesTheQueueAndARaisedBudgetOrANewDayResumesIt) {
+    ASSERT_EQ(saveCosts(R"({"unit":"元","dailyBudget":25,"prices":{"sora2m":{"sora-2":1}}})")
+                  .status,
+              200);
+    costs_ = api::handler::NewCostHandler(c_.settings, c_.registry, c_.taskRepo,
+                                          [sender = c_.queueSender] { sender->Wake(); });
+    auto inbox = c_.eventBus->Subscribe();
+    const auto queue = api::handler::NewQueueHandler(c_.taskService, c_.queueControl,
+                                                     c_.queueSender);
+    const std::string row =
+        R"({"provider":"sora2m","model":"sora-2","prompt":"p","duration":10,"aspectRatio":"16:9"})";
+    auto req = makeRequest("[" + row + "," + row + "," + row + "]", kKey);
+    std::vector<std::string> ids;
+    const auto queued = bodyJson(queue->Queue(req));
+    for (const auto& r : queued.at("results").as_array())
+        ids.emplace_back(r.at("taskId").as_string());
+    ASSERT_EQ(ids.size(), 3u);
+    ASSERT_TRUE(c_.queueSender->Start());
+
+    const auto status = [&](const std::string& id) {
+        return c_.taskRepo->GetByID(id).value().Status;
+    };
+    ASSERT_TRUE(waitUntil([&] { return c_.queueSender->PauseState().paused; }));
+    // 10 + 10 fit into 25; the third 10 would not.
+    EXPECT_NE(status(ids[0]), "queued");
+    EXPECT_NE(status(ids[1]), "queued");
+    EXPECT_EQ(status(ids[2]), "queued");
+    bool announced = false;
+    while (auto m = inbox->tryReceive()) {
+        const auto message = json::parse(**m);
+        if (message.at("type") == "queue_paused") {
+            EXPECT_EQ(message.at("data").at("reason"), "budget");
+            EXPECT_EQ(message.at("data").at("message"), "已达今日预算");
+            announced = true;
+        }
+    }
+    EXPECT_TRUE(announced);
+
+    // A budget raised enough sends it.
+    ASSERT_EQ(saveCosts(R"({"dailyBudget":30})").status, 200);
+    ASSERT_TRUE(waitUntil([&] { return status(ids[2]) != "queued"; }));
+    EXPECT_FALSE(c_.queueSender->PauseState().paused);
+
+    // A new day: what was sent before midnight no longer counts.
+    auto more = makeRequest("[" + row + "]", kKey);
+    const std::string next(
+        bodyJson(queue->Queue(more)).at("results").at(0).at("taskId").as_string());
+    ASSERT_TRUE(waitUntil([&] { return c_.queueSender->PauseState().paused; }));
+    EXPECT_EQ(status(next), "queued");
+    const Timestamp yesterday{nowUtc().at - std::chrono::hours(30), {}};
+    for (const auto& id : ids)
+        ASSERT_TRUE(c_.taskRepo->Update(id, {{"sent_at", yesterday}}));
+    c_.queueSender->Wake();
+    EXPECT_TRUE(waitUntil([&] { return status(next) != "queued"; }));
 }
