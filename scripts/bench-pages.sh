@@ -4,7 +4,7 @@
 #  2. first contentful paint of each route in headless Chromium, cold cache (budget 300 ms): a new
 #     tab with the HTTP cache emptied, and for reference a new browser context;
 #  3. the tasks page holding 100 tasks while 20 live updates a second arrive for 30 s: no long
-#     task over 50 ms;
+#     task over 50 ms; and 20 updates a second to five of its cards draw no other card again;
 #  4. resident memory of reelvane-server idling in an empty folder (budget 25 MB).
 # Usage: scripts/bench-pages.sh [idle seconds, default 10]
 # BENCH_BUILD_DIR chooses the release build folder (default build-release); BENCH_FCP_RUNS and

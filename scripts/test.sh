@@ -22,8 +22,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_err
 
 if [ -f "$root/frontend/package.json" ]; then
     # The build has installed the pages' packages from their lock file (npm ci). The bundler does
-    # not check types, so the strict type check runs here.
-    (cd "$root/frontend" && npm run typecheck && npm test)
+    # not check types, so the strict type check runs here, with the linter and the format check.
+    (cd "$root/frontend" && npm run typecheck && npm run lint && npm test)
 
     shots="$root/build-asan/e2e-screenshots"
     rm -rf "$shots"

@@ -11,7 +11,9 @@ const MODULE = /<script type="module" async="">([\s\S]*?)<\/script>/;
 
 // A JavaScript string literal that may stand inside an HTML script element.
 const scriptString = (text) =>
-  JSON.stringify(text).replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--");
+  JSON.stringify(text)
+    .replace(/<\/(script)/gi, "<\\/$1")
+    .replace(/<!--/g, "<\\!--");
 
 export function deferScripts(html) {
   const module = MODULE.exec(html);

@@ -20,7 +20,7 @@ describe("deferScripts", () => {
 
   it("takes the preloads and the module out of the page and leaves everything else", () => {
     const out = deferScripts(page);
-    expect(out).not.toContain("modulepreload\" href");
+    expect(out).not.toContain('modulepreload" href');
     expect(out).not.toContain('type="module" async');
     expect(out).toContain('<link rel="stylesheet" href="/assets/root.css"/>');
     expect(out).toContain("<main>内容</main>");

@@ -2,8 +2,8 @@ import { describe, expect, it } from "vitest";
 import { inlineStyles } from "./inline-styles.mjs";
 
 const sheets: Record<string, string> = {
-  "/assets/root.css": "body{color:red}.a>.b{content:\"$&\"}",
-  "/assets/odd.css": "a::after{content:\"</style>\"}",
+  "/assets/root.css": 'body{color:red}.a>.b{content:"$&"}',
+  "/assets/odd.css": 'a::after{content:"</style>"}',
 };
 const read = (href: string) => sheets[href];
 

@@ -20,5 +20,7 @@ for (const page of pages.sort()) {
   const inline = [...html.matchAll(/import\("(\/assets\/[^"]+\.js)"\)/g)].map((m) => m[1]);
   for (const s of inline) scripts.add(s);
   const total = [...scripts].reduce((sum, s) => sum + gz(s), 0);
-  console.log(`${path.relative(out, page).padEnd(24)} ${(total / 1024).toFixed(1).padStart(7)} KB gzip  (${scripts.size} files)`);
+  console.log(
+    `${path.relative(out, page).padEnd(24)} ${(total / 1024).toFixed(1).padStart(7)} KB gzip  (${scripts.size} files)`,
+  );
 }

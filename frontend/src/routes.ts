@@ -6,5 +6,6 @@ export default [
   route("batch", "routes/batch.tsx"),
   route("tasks", "routes/tasks.tsx"),
   route("preferences", "routes/preferences.tsx"),
+  route("api-docs", "routes/api-docs.tsx"),
   route("*", "routes/not-found.tsx"),
 ] satisfies RouteConfig;

@@ -2,6 +2,7 @@
 
 #include "api/handler/ws_handler.h"
 #include "api/middleware/apikey.h"
+#include "api/openapi/openapi_document.h"
 #include "support/time_text.h"
 
 #include <fmt/format.h>
@@ -65,13 +66,17 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
       pages_(pageFiles), webSocket_(h.webSocket) {
     auto add = [this](std::string_view method, std::string_view pattern, Kind kind,
                       Handler handler = {}, bool waitsOnRemote = false) {
-        if (kind != Kind::Health && !isFolder(kind) && !handler)
+        const bool builtIn = kind == Kind::Health || kind == Kind::Description || isFolder(kind);
+        if (!builtIn && !handler)
             return;
-        routes_.push_back({method, splitPath(pattern), kind, std::move(handler),
-                           pattern.starts_with("/api/"), waitsOnRemote});
+        // The description is for finding out how to call the API, key included.
+        const bool needsKey = pattern.starts_with("/api/") && kind != Kind::Description;
+        routes_.push_back(
+            {method, splitPath(pattern), kind, std::move(handler), needsKey, waitsOnRemote});
     };
     constexpr bool kRemote = true;
     add("GET", "/healthz", Kind::Health);
+    add("GET", "/api/openapi.json", Kind::Description);
     add("GET", "/videos", Kind::Videos);
     add("HEAD", "/videos", Kind::Videos);
     add("GET", "/images", Kind::Images);
@@ -86,6 +91,8 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("GET", "/settings/configured", Kind::Handler, std::move(h.isConfigured));
     add("GET", "/settings/defaults", Kind::Handler, std::move(h.getDefaults));
     add("POST", "/system/open-folder", Kind::Handler, std::move(h.openFolder));
+    add("POST", "/settings/webhooks/test", Kind::Handler, std::move(h.testWebhook), kRemote);
+    add("GET", "/settings/webhooks/results", Kind::Handler, std::move(h.webhookResults));
     add("GET", "/settings/costs", Kind::Handler, std::move(h.getCostSettings));
     add("POST", "/settings/costs", Kind::Handler, std::move(h.saveCostSettings));
     add("POST", "/api/tasks/submit", Kind::Handler, std::move(h.submit), kRemote);
@@ -171,6 +178,11 @@ Response Router::runRoute(const Route& route, Request& req) const {
     case Kind::Health: {
         Response res =
             Response::text(200, std::string(kHealthBody), "application/json; charset=utf-8");
+        return res;
+    }
+    case Kind::Description: {
+        Response res = Response::text(200, std::string(openapi::document()),
+                                      "application/json; charset=utf-8");
         return res;
     }
     case Kind::Videos:
@@ -268,6 +280,19 @@ bool Router::isPlainHealthCheck(std::string_view method, std::string_view target
 
 std::shared_ptr<ws::Acceptor> Router::webSocketAcceptor() const {
     return webSocket_;
+}
+
+std::vector<Router::RouteEntry> Router::routeTable() const {
+    std::vector<RouteEntry> table;
+    for (const Route& r : routes_) {
+        std::string path;
+        for (const std::string_view segment : r.segments)
+            path += segment == ":id" ? std::string("/{id}") : "/" + std::string(segment);
+        if (isFolder(r.kind))
+            path += "/{path}";
+        table.push_back({std::string(r.method), std::move(path), r.needsKey});
+    }
+    return table;
 }
 
 std::shared_ptr<const Router> SetupRouter(RouteHandlers handlers, MediaFolders folders,

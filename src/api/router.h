@@ -43,6 +43,9 @@ struct RouteHandlers {
     Handler isConfigured;
     Handler getDefaults;
     Handler openFolder;
+    // WebhookHandler
+    Handler testWebhook;
+    Handler webhookResults;
     // ImageHandler
     Handler uploadImage;
     Handler rehostImage;
@@ -114,8 +117,18 @@ public:
     // Receives the connections upgraded on /ws; null when no WebSocket route is set.
     std::shared_ptr<ws::Acceptor> webSocketAcceptor() const;
 
+    // One registered route, as the API's description names it: ":id" as "{id}", and a static
+    // folder as its prefix followed by "{path}".
+    struct RouteEntry {
+        std::string method;
+        std::string path;
+        bool needsKey = false;
+    };
+    // Every route in the order of registration.
+    std::vector<RouteEntry> routeTable() const;
+
 private:
-    enum class Kind { Handler, QuickHandler, Health, Videos, Images, Thumbnails };
+    enum class Kind { Handler, QuickHandler, Health, Description, Videos, Images, Thumbnails };
     static bool isFolder(Kind k) {
         return k == Kind::Videos || k == Kind::Images || k == Kind::Thumbnails;
     }

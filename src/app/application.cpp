@@ -82,6 +82,8 @@ void Application::Start(const StartOptions& options) {
     server_ = newLocalServer(components_, api_.router);
     // A port that cannot be bound is logged by the server; the program goes on without the API.
     serverListening_ = server_->Start().has_value();
+    if (serverListening_)
+        components_.webhooks->setOwnPort(server_->port());
 }
 
 void Application::Shutdown(const std::function<void()>& afterBusClosed) {
@@ -93,6 +95,8 @@ void Application::Shutdown(const std::function<void()>& afterBusClosed) {
         components_.eventBus->Close();
     if (afterBusClosed)
         afterBusClosed();
+    if (components_.webhooks)
+        components_.webhooks->stop();
     if (recovery_.joinable())
         recovery_.join();
     if (reconciler_)

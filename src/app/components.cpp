@@ -19,6 +19,7 @@
 #include "service/queue_sender.h"
 #include "service/task_control.h"
 #include "service/task_service.h"
+#include "webhook/feed.h"
 
 namespace reelvane::app {
 
@@ -76,6 +77,21 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
                 if (auto task = tasks->GetByID(id))
                     return task->Status;
             return std::nullopt;
+        });
+
+    c.webhooks = webhook::NewDispatcher(c.settings, options.webhooks);
+    c.webhookFeed = std::make_shared<webhook::Feed>(
+        c.eventBus, c.webhooks,
+        [repo = std::weak_ptr(c.taskRepo)](const std::string& id) -> std::optional<webhook::Event> {
+            const auto tasks = repo.lock();
+            auto task = tasks ? tasks->GetByID(id) : fail("");
+            if (!task)
+                return std::nullopt;
+            return webhook::Event{.prompt = task->Prompt,
+                                  .provider = task->Provider ? task->Provider->Name : "",
+                                  .model = task->Model ? task->Model->Name : "",
+                                  .error = task->ErrorMessage.value_or(""),
+                                  .localFile = task->LocalVideoPath.value_or("")};
         });
 
     // The handlers hold the queue, so the queue holds them only weakly: no ownership cycle.

@@ -4,6 +4,7 @@
 #include "queue/handlers/download_handler.h"
 #include "queue/memory_queue.h"
 #include "service/first_poll.h"
+#include "webhook/dispatcher.h"
 
 #include <memory>
 
@@ -37,6 +38,9 @@ class HostLimiter;
 namespace reelvane::notify {
 class BatchTracker;
 }
+namespace reelvane::webhook {
+class Feed;
+}
 namespace reelvane::queue::handlers {
 class PollHandler;
 class DownloadHandler;
@@ -50,6 +54,7 @@ struct ComponentOptions {
     queue::MemoryQueueOptions queue;
     queue::handlers::DownloadOptions download;
     std::chrono::milliseconds firstPoll = service::kFirstPollDelay;
+    webhook::DispatcherOptions webhooks;
     // At stop, how long the queue's sends in flight may still finish.
     std::chrono::milliseconds sendGrace{3'000};
 };
@@ -69,6 +74,8 @@ struct Components {
     std::shared_ptr<queue::handlers::PollHandler> pollHandler;
     std::shared_ptr<queue::handlers::DownloadHandler> downloadHandler;
     std::shared_ptr<notify::BatchTracker> batchTracker;
+    std::shared_ptr<webhook::Dispatcher> webhooks;
+    std::shared_ptr<webhook::Feed> webhookFeed;
     // Caps the requests in flight per gateway and keeps a gateway's request to wait.
     std::shared_ptr<httputil::HostLimiter> gatewayLimiter;
     std::shared_ptr<repository::QueuePauseRepository> queuePauses;

@@ -8,12 +8,14 @@
 #include "api/handler/stats_handler.h"
 #include "api/handler/task_control_handler.h"
 #include "api/handler/task_handler.h"
+#include "api/handler/webhook_handler.h"
 #include "api/handler/ws_handler.h"
 #include "api/router.h"
 #include "api/server.h"
 #include "config/config_store.h"
 #include "config/file_ops.h"
 #include "service/queue_sender.h"
+#include "webhook/dispatcher.h"
 
 #include <functional>
 
@@ -61,6 +63,11 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
     h.uploadImage = route(api.imageHandler, &ImageHandler::Upload);
     h.rehostImage = route(api.imageHandler, &ImageHandler::Rehost);
     h.webSocket = api.wsHandler;
+    if (api.webhookHandler) {
+        using api::handler::WebhookHandler;
+        h.testWebhook = route(api.webhookHandler, &WebhookHandler::Test);
+        h.webhookResults = route(api.webhookHandler, &WebhookHandler::Results);
+    }
     if (api.taskControlHandler) {
         using api::handler::TaskControlHandler;
         h.cancelTask = route(api.taskControlHandler, &TaskControlHandler::Cancel);
@@ -101,7 +108,12 @@ LocalApi buildLocalApi(const Components& c) {
         api::handler::NewTaskHandler(c.taskService, c.registry, c.settings, c.batchTracker);
     api.statsHandler = api::handler::NewStatsHandler(c.taskRepo);
     api.wsHandler = api::handler::NewWSHandler(c.eventBus);
-    api.settingsHandler = api::handler::NewSettingsHandler(c.settings);
+    api::handler::WebhookAddressCheck checkWebhook;
+    if (c.webhooks) {
+        checkWebhook = [d = c.webhooks](std::string_view url) { return d->checkTargetAddress(url); };
+        api.webhookHandler = api::handler::NewWebhookHandler(c.settings, c.webhooks);
+    }
+    api.settingsHandler = api::handler::NewSettingsHandler(c.settings, {}, std::move(checkWebhook));
     // Uploads fail later with their own message when the folder cannot be made.
     (void)config::mkdirAll(settings->ImageDir, kImageFolderMode);
     api.imageHandler = api::handler::NewImageHandler(settings->ImageDir, c.settings);

@@ -15,6 +15,7 @@ class WSHandler;
 class SettingsHandler;
 class ImageHandler;
 class TaskControlHandler;
+class WebhookHandler;
 class QueueHandler;
 class LibraryHandler;
 class CostHandler;
@@ -31,6 +32,7 @@ struct LocalApi {
     std::shared_ptr<api::handler::SettingsHandler> settingsHandler;
     std::shared_ptr<api::handler::ImageHandler> imageHandler;
     std::shared_ptr<api::handler::TaskControlHandler> taskControlHandler;
+    std::shared_ptr<api::handler::WebhookHandler> webhookHandler;
     std::shared_ptr<api::handler::QueueHandler> queueHandler;
     std::shared_ptr<api::handler::LibraryHandler> libraryHandler;
     std::shared_ptr<api::handler::CostHandler> costHandler;

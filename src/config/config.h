@@ -92,6 +92,20 @@ struct DefaultsConfig {
 
 using Catalogue = std::map<std::string, ProviderConfig, std::less<>>;
 
+// Where finished work is announced with an HTTP POST.
+struct WebhookTarget {
+    // Stable across saves; names the target in test sends and results.
+    std::string ID;
+    std::string URL;
+    // Event names ("task_completed", "task_failed", "batch_ended", "queue_paused").
+    std::vector<std::string> Events;
+    // "json", "ntfy" or "discord".
+    std::string Format = "json";
+    // Signs each body when set; masked like the gateway keys wherever it is shown.
+    std::string Secret;
+
+    friend bool operator==(const WebhookTarget&, const WebhookTarget&) = default;
+};
 // Price per second of video (or per picture, for an image provider) by provider, then model name.
 using ModelPrices = std::map<std::string, std::map<std::string, double, std::less<>>, std::less<>>;
 
@@ -123,6 +137,8 @@ struct Config {
     bool Notifications = true;
     // The largest video a download may store, in MiB; 0 or less means the default.
     int MaxDownloadMB = 0;
+    // At most kMaxWebhooks, checked when the settings page saves them.
+    std::vector<WebhookTarget> Webhooks;
     // What the models cost, in CostUnit; a model left out has an unknown price.
     ModelPrices Prices;
     std::string CostUnit;
@@ -147,6 +163,7 @@ struct Config {
 };
 
 inline constexpr int kDefaultMaxDownloadMB = 4096;
+inline constexpr std::size_t kMaxWebhooks = 10;
 
 // Every default and the built-in catalogue, freshly built.
 Config DefaultConfig();

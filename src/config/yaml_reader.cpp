@@ -104,8 +104,10 @@ void readField(std::string_view key, const YAML::Node& value, ImageHostingConfig
 void readField(std::string_view key, const YAML::Node& value, UpdateConfig& u);
 void readField(std::string_view key, const YAML::Node& value, HeaderConfig& h);
 void readField(std::string_view key, const YAML::Node& value, DefaultsConfig& d);
+void readField(std::string_view key, const YAML::Node& value, WebhookTarget& w);
 
 void read(const YAML::Node& node, ModelConfig& out);
+void read(const YAML::Node& node, WebhookTarget& out);
 
 // Lists are replaced as a whole; an empty value gives an empty list.
 template <class T> void read(const YAML::Node& node, std::vector<T>& out) {
@@ -153,6 +155,25 @@ void read(const YAML::Node& node, ModelConfig& out) {
     std::optional<ModelConfig> model;
     read(node, model);
     out = model.value_or(ModelConfig{});
+}
+
+void readField(std::string_view key, const YAML::Node& value, WebhookTarget& w) {
+    if (key == "id")
+        read(value, w.ID);
+    else if (key == "url")
+        read(value, w.URL);
+    else if (key == "events")
+        read(value, w.Events);
+    else if (key == "format")
+        read(value, w.Format);
+    else if (key == "secret")
+        read(value, w.Secret);
+}
+
+void read(const YAML::Node& node, WebhookTarget& out) {
+    std::optional<WebhookTarget> target;
+    read(node, target);
+    out = target.value_or(WebhookTarget{});
 }
 
 void readField(std::string_view key, const YAML::Node& value, config::DurationRange& r) {
@@ -297,6 +318,8 @@ void readField(std::string_view key, const YAML::Node& value, Config& c) {
         read(value, c.Notifications);
     else if (key == "max_download_mb")
         read(value, c.MaxDownloadMB);
+    else if (key == "webhooks")
+        read(value, c.Webhooks);
     else if (key == "model_prices")
         readPrices(value, c.Prices);
     else if (key == "cost_unit")

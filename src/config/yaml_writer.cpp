@@ -181,6 +181,17 @@ std::string toYaml(const Config& cfg) {
     integer(out, "gateway_concurrency", cfg.GatewayConcurrency);
     flag(out, "notifications", cfg.Notifications);
     integer(out, "max_download_mb", cfg.MaxDownloadMB);
+    out << YAML::Key << "webhooks" << YAML::Value << YAML::BeginSeq;
+    for (const auto& w : cfg.Webhooks) {
+        out << YAML::BeginMap;
+        text(out, "id", w.ID);
+        text(out, "url", w.URL);
+        textList(out, "events", w.Events);
+        text(out, "format", w.Format);
+        text(out, "secret", w.Secret);
+        out << YAML::EndMap;
+    }
+    out << YAML::EndSeq;
     out << YAML::Key << "model_prices" << YAML::Value << YAML::BeginMap;
     for (const auto& [provider, models] : cfg.Prices) {
         out << YAML::Key;

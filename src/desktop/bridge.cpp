@@ -85,6 +85,7 @@ json::object App::GetConfig() const {
     json::object view = api::handler::settingsJson(*cfg_->snapshot());
     view.erase("defaults");
     view.erase("notifications");
+    view.erase("webhooks");
     return view;
 }
 

@@ -190,6 +190,10 @@ ClientOption WithMaxBodyBytes(std::size_t maxBodyBytes) {
 ClientOption WithStallTimeout(std::chrono::seconds stallTimeout) {
     return [stallTimeout](ClientSettings& s) { s.stallTimeout = stallTimeout; };
 }
+ClientOption WithoutRedirects() {
+    return [](ClientSettings& s) { s.followRedirects = false; };
+}
+
 ClientOption WithRetryAfterCap(std::chrono::milliseconds cap) {
     return [cap](ClientSettings& s) { s.retryAfterCap = cap; };
 }
@@ -239,7 +243,7 @@ std::expected<ResponseHead, AttemptFailure> attempt(const ClientSettings& settin
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, settings.followRedirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, maxRedirects);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(settings.timeout.count()));
     curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent);

@@ -42,6 +42,8 @@ struct ClientSettings {
     std::function<bool(std::stop_token, std::chrono::milliseconds)> pause;
     // Caps the exchanges in flight per origin; none when empty.
     std::shared_ptr<HostLimiter> limiter;
+    // False: a redirect is the answer itself, never followed.
+    bool followRedirects = true;
 };
 
 using ClientOption = std::function<void(ClientSettings&)>;
@@ -54,6 +56,7 @@ ClientOption WithStallTimeout(std::chrono::seconds stallTimeout);
 ClientOption WithRetryAfterCap(std::chrono::milliseconds cap);
 ClientOption WithPause(std::function<bool(std::stop_token, std::chrono::milliseconds)> pause);
 ClientOption WithHostLimiter(std::shared_ptr<HostLimiter> limiter);
+ClientOption WithoutRedirects();
 
 struct Request {
     std::string method = "GET";

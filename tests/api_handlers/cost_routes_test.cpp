@@ -199,16 +199,19 @@ TEST_F(CostRoutes, TheBudgetPausesTheQueueAndARaisedBudgetOrANewDayResumesIt) {
     EXPECT_NE(status(ids[0]), "queued");
     EXPECT_NE(status(ids[1]), "queued");
     EXPECT_EQ(status(ids[2]), "queued");
+    // The announcement follows the pause.
     bool announced = false;
-    while (auto m = inbox->tryReceive()) {
-        const auto message = json::parse(**m);
-        if (message.at("type") == "queue_paused") {
-            EXPECT_EQ(message.at("data").at("reason"), "budget");
-            EXPECT_EQ(message.at("data").at("message"), "已达今日预算");
-            announced = true;
+    EXPECT_TRUE(waitUntil([&] {
+        while (auto m = inbox->tryReceive()) {
+            const auto message = json::parse(**m);
+            if (message.at("type") == "queue_paused") {
+                EXPECT_EQ(message.at("data").at("reason"), "budget");
+                EXPECT_EQ(message.at("data").at("message"), "已达今日预算");
+                announced = true;
+            }
         }
-    }
-    EXPECT_TRUE(announced);
+        return announced;
+    }));
 
     // A budget raised enough sends it.
     ASSERT_EQ(saveCosts(R"({"dailyBudget":30})").status, 200);

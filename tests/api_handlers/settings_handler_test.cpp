@@ -105,7 +105,7 @@ TEST_F(SettingsRoutes, GetShowsEveryKeyWithSecretsMasked) {
     EXPECT_EQ(keys,
               (std::vector<std::string>{"mKey", "zKey", "llmBaseUrl", "llmApiKey", "videoDir",
                                         "thumbDir", "imageDir", "serverPort", "pollIntervalSec",
-                                        "providers", "header", "defaults", "notifications"}));
+                                        "providers", "header", "defaults", "notifications", "webhooks"}));
     EXPECT_EQ(s.at("mKey"), "sk-A****wxyz");
     EXPECT_EQ(s.at("zKey"), "****");
     EXPECT_EQ(s.at("llmApiKey"), "");
@@ -413,3 +413,59 @@ TEST_F(SettingsRoutes, OpenFolderNeedsAPathAndReportsTheFileManager) {
     EXPECT_EQ(res.body,
               R"({"success":false,"error":"无法在文件管理器中显示该文件: no handler for folders"})");
 }
+
+namespace {
+
+TEST_F(SettingsRoutes, WebhooksAreStoredWithIdsAndShownWithTheirSecretMasked) {
+    start([](config::Config& cfg) { cfg.ServerPort = 18080; });
+    const auto saved = save(R"({"webhooks":[{"url":"https://ntfy.example.com/reelvane",
+        "events":["task_completed","queue_paused"],"format":"ntfy","secret":"webhook-secret-1234"}]})");
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    const auto shown = get().at("webhooks").as_array();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto id = std::string(shown[0].at("id").as_string());
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(shown[0].at("secret"), "webh****1234");
+    EXPECT_EQ(written().Webhooks.at(0).Secret, "webhook-secret-1234");
+
+    // The page sends the masked secret back: the stored one stays; a cleared one goes.
+    json::object echo = shown[0].as_object();
+    echo["format"] = "json";
+    ASSERT_EQ(save(json::serialize(json::object{{"webhooks", json::array{echo}}})).status, 200);
+    EXPECT_EQ(written().Webhooks.at(0).Secret, "webhook-secret-1234");
+    EXPECT_EQ(written().Webhooks.at(0).ID, id);
+    EXPECT_EQ(written().Webhooks.at(0).Format, "json");
+    echo["secret"] = "";
+    ASSERT_EQ(save(json::serialize(json::object{{"webhooks", json::array{echo}}})).status, 200);
+    EXPECT_EQ(written().Webhooks.at(0).Secret, "");
+}
+
+TEST_F(SettingsRoutes, BadWebhooksAreRefusedWithTheReasonAndChangeNothing) {
+    start([](config::Config& cfg) { cfg.ServerPort = 18080; });
+    const std::string eleven = [] {
+        json::array list;
+        for (int i = 0; i < 11; ++i)
+            list.push_back(json::object{{"url", "https://example.com/" + std::to_string(i)}});
+        return json::serialize(json::object{{"webhooks", list}});
+    }();
+    struct Case {
+        std::string body, reason;
+    } cases[] = {
+        {eleven, "Webhook 最多 10 个"},
+        {R"({"webhooks":[{"url":"https://a.example"},{"url":"http://localhost:18080/settings"}]})",
+         "Webhook 第 2 个: 地址指向本程序自身"},
+        {R"({"webhooks":[{"url":"file:///etc/passwd"}]})", "只支持 http"},
+        {R"({"webhooks":[{"url":"https://a.example/)" + std::string(2048, 'x') + R"("}]})", "地址过长"},
+        {R"({"webhooks":[{"url":"https://a.example","events":["task_started"]}]})", "未知的事件: task_started"},
+        {R"({"webhooks":[{"url":"https://a.example","format":"slack"}]})", "未知的格式: slack"},
+        {R"({"webhooks":{"url":"https://a.example"}})", "expected array"},
+    };
+    for (const auto& c : cases) {
+        const auto res = save(c.body);
+        EXPECT_EQ(res.status, 400);
+        EXPECT_NE(res.body.find(c.reason), std::string::npos) << res.body;
+    }
+    EXPECT_TRUE(written().Webhooks.empty());
+}
+
+} // namespace

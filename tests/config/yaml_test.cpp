@@ -128,6 +128,8 @@ allowed_origins:
 gateway_concurrency: 4
 notifications: true
 max_download_mb: 4096
+webhooks:
+  []
 model_prices:
   {}
 cost_unit: ""

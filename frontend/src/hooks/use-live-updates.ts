@@ -1,22 +1,20 @@
-import { useEffect, useRef, useSyncExternalStore } from "react";
-import { liveUpdates, type UpdateHandler } from "@/lib/live-updates";
+import { useQueryClient } from "@tanstack/react-query";
+import { useEffect, useSyncExternalStore } from "react";
+import { createLiveTaskCache } from "@/lib/live-task-cache";
+import { liveUpdates } from "@/lib/live-updates";
 
-interface LiveUpdateOptions {
-  onTaskUpdate: UpdateHandler;
-  enabled: boolean;
-}
-
-/** Holds one live-update subscription while `enabled`. */
-export function useLiveUpdates({ onTaskUpdate, enabled }: LiveUpdateOptions) {
-  const callback = useRef(onTaskUpdate);
-  callback.current = onTaskUpdate;
-
+/** While `enabled`, holds the live subscription and writes its task updates into the query cache. */
+export function useLiveTaskCache(enabled: boolean) {
+  const client = useQueryClient();
   useEffect(() => {
     if (!enabled) return;
-    const handler: UpdateHandler = (data) => callback.current(data);
-    liveUpdates.addHandler(handler);
-    return () => liveUpdates.removeHandler(handler);
-  }, [enabled]);
+    const cache = createLiveTaskCache(client);
+    liveUpdates.addHandler(cache.push);
+    return () => {
+      liveUpdates.removeHandler(cache.push);
+      cache.dispose();
+    };
+  }, [enabled, client]);
 }
 
 export function useLiveSocketOpen(): boolean {

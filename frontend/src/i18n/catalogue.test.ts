@@ -36,7 +36,10 @@ describe("catalogues", () => {
 
   it("no English text is left in Chinese", () => {
     const chinese = leaves(en)
-      .map(([path, value]): [string, string] => [path, typeof value === "function" ? sample(value as never) : String(value)])
+      .map(([path, value]): [string, string] => [
+        path,
+        typeof value === "function" ? sample(value as never) : String(value),
+      ])
       .filter(([, text]) => HAN.test(text));
     expect(chinese).toEqual([]);
   });

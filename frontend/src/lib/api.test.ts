@@ -1,5 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { api, getImageUrl, getThumbnailUrl, getVideoUrl, reuploadLocalImage, uploadImageToServer, validateImageFile } from "./api";
+import {
+  api,
+  getImageUrl,
+  getThumbnailUrl,
+  getVideoUrl,
+  reuploadLocalImage,
+  uploadImageToServer,
+  validateImageFile,
+} from "./api";
 
 function answer(status: number, body: string) {
   return vi.fn(async () => new Response(body, { status }));
@@ -37,6 +45,24 @@ describe("request routine", () => {
     ]);
   });
 
+  it("sends the key with every kind of call, and leaves an upload's type to the browser", async () => {
+    localStorage.setItem("reelvane-auth", '{"state":{"apiKey":"k-1"},"version":0}');
+    const fetch = answer(409, '{"success":false,"error":"没有可导出的任务"}');
+    vi.stubGlobal("fetch", fetch);
+    await expect(api.exportTasksByIds(["a"])).rejects.toThrow("没有可导出的任务");
+    await expect(uploadImageToServer(new File(["x"], "a.png", { type: "image/png" }))).rejects.toThrow();
+    await expect(api.checkKey("k-2")).resolves.toBe(false);
+
+    const sent = fetch.mock.calls.map((c) => (c as unknown as [string, RequestInit])[1]);
+    expect(sent.map((init) => init.headers)).toEqual([
+      { "Content-Type": "application/json", "X-API-Key": "k-1" },
+      { "X-API-Key": "k-1" },
+      { "Content-Type": "application/json", "X-API-Key": "k-2" },
+    ]);
+    expect(sent[0]).toMatchObject({ method: "POST", body: '{"ids":["a"]}' });
+    expect(sent[1]?.body).toBeInstanceOf(FormData);
+  });
+
   it("builds list queries from the given, non-empty, non-zero values only", async () => {
     const fetch = answer(200, '{"items":[],"total":0,"limit":25,"offset":0}');
     vi.stubGlobal("fetch", fetch);
@@ -58,7 +84,10 @@ describe("request routine", () => {
 
 describe("addresses", () => {
   it.each([
-    [{ localVideoPath: "C:\\data\\videos\\a.mp4", downloadStatus: "completed", videoUrl: "https://x/v" }, "/videos/a.mp4"],
+    [
+      { localVideoPath: "C:\\data\\videos\\a.mp4", downloadStatus: "completed", videoUrl: "https://x/v" },
+      "/videos/a.mp4",
+    ],
     [{ localVideoPath: "/srv/data/videos/b.mp4", downloadStatus: "completed" }, "/videos/b.mp4"],
     [{ localVideoPath: "/srv/b.mp4", downloadStatus: "downloading", videoUrl: "https://x/v" }, "https://x/v"],
     [{ downloadStatus: "pending" }, undefined],
@@ -68,7 +97,10 @@ describe("addresses", () => {
 
   // The gateway's thumbnail links expire; the downloaded copy does not.
   it.each([
-    [{ localThumbPath: "/srv/data/thumbnails/ext_小猫 #1.jpg", thumbnailUrl: "https://x/t.jpg" }, "/thumbnails/ext_%E5%B0%8F%E7%8C%AB%20%231.jpg"],
+    [
+      { localThumbPath: "/srv/data/thumbnails/ext_小猫 #1.jpg", thumbnailUrl: "https://x/t.jpg" },
+      "/thumbnails/ext_%E5%B0%8F%E7%8C%AB%20%231.jpg",
+    ],
     [{ localThumbPath: "C:\\data\\thumbnails\\c.webp" }, "/thumbnails/c.webp"],
     [{ thumbnailUrl: "https://x/t.jpg" }, "https://x/t.jpg"],
     [{ thumbnailUrl: "" }, undefined],

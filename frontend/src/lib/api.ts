@@ -16,6 +16,9 @@ import type {
   SubmitResult,
   Task,
   TaskQuery,
+  WebhookResult,
+  WebhookTarget,
+  WebhookTestResult,
 } from "./types";
 
 // The pages are served by the program itself, so the API lives on the page's own origin.
@@ -24,15 +27,36 @@ export const API_BASE = "";
 export const MAX_IMAGE_BYTES = 10 * 1024 * 1024;
 const IMAGE_TYPES = ["image/jpeg", "image/png", "image/gif", "image/webp"];
 
-async function errorText(res: Response, notJson: string, noError: string): Promise<string> {
+/** The texts a refused call is reported with: its own word, and the prefix of a bare status. */
+interface FailureTexts {
+  fallback: string;
+  httpPrefix: string;
+}
+
+const requestFailure = (): FailureTexts => ({ fallback: t.api.requestFailed, httpPrefix: t.api.httpPrefix });
+const uploadFailure = (): FailureTexts => ({ fallback: t.api.uploadFailed, httpPrefix: t.api.uploadHttpPrefix });
+
+interface Call {
+  method?: "GET" | "POST" | "DELETE";
+  /** Sent as JSON. */
+  json?: unknown;
+  /** Sent as a multipart form, whose type the browser sets. */
+  form?: FormData;
+  /** The key to send in place of the stored one. */
+  apiKey?: string;
+  failure?: FailureTexts;
+}
+
+/** The message of an error answer: its `error` member, else a text that says what went wrong. */
+async function errorText(res: Response, failure: FailureTexts): Promise<string> {
   let body: unknown;
   try {
     body = await res.json();
   } catch {
-    return notJson;
+    return failure.fallback;
   }
   const error = (body as { error?: unknown } | null)?.error;
-  return typeof error === "string" && error !== "" ? error : noError;
+  return typeof error === "string" && error !== "" ? error : `${failure.httpPrefix}${res.status}`;
 }
 
 /**
@@ -53,17 +77,25 @@ async function send(url: string, init: RequestInit): Promise<Response> {
   return res;
 }
 
-async function request<T>(path: string, init: RequestInit = {}): Promise<T> {
-  const apiKey = readStoredApiKey();
-  const headers: Record<string, string> = { "Content-Type": "application/json" };
-  if (apiKey) headers["X-API-Key"] = apiKey;
-  Object.assign(headers, init.headers as Record<string, string> | undefined);
+/** Every call to the program goes through here: it adds the access key and turns refusals into errors. */
+async function call(path: string, { method, json, form, apiKey, failure }: Call = {}): Promise<Response> {
+  const headers: Record<string, string> = form ? {} : { "Content-Type": "application/json" };
+  const key = apiKey ?? readStoredApiKey();
+  if (key) headers["X-API-Key"] = key;
+  const body = form ?? (json === undefined ? undefined : JSON.stringify(json));
+  const res = await send(`${API_BASE}${path}`, { method, headers, body });
+  if (!res.ok) throw new Error(await errorText(res, failure ?? requestFailure()));
+  return res;
+}
 
-  const res = await send(`${API_BASE}${path}`, { ...init, headers });
-  if (!res.ok) {
-    throw new Error(await errorText(res, t.api.requestFailed, `${t.api.httpPrefix}${res.status}`));
-  }
-  return (await res.json()) as T;
+async function request<T>(path: string, options?: Call): Promise<T> {
+  return (await (await call(path, options)).json()) as T;
+}
+
+/** Some answers say 200 and still refuse, with `success: false` and the reason inside. */
+function accepted<T extends { success?: boolean; error?: string; errors?: string[] }>(body: T, fallback: string): T {
+  if (body.success === false) throw new Error(body.error || body.errors?.join("; ") || fallback);
+  return body;
 }
 
 function query(params: Record<string, string | number | undefined>): string {
@@ -76,39 +108,47 @@ function query(params: Record<string, string | number | undefined>): string {
   return text ? `?${text}` : "";
 }
 
-const json = (body: unknown): RequestInit => ({ method: "POST", body: JSON.stringify(body) });
+const post = (json?: unknown): Call => ({ method: "POST", json });
 
 export const api = {
   health: () => request<unknown>("/healthz"),
   getProviders: () => request<unknown>("/api/providers"),
   getProvidersConfig: async () =>
     (await request<{ providers: Record<string, ProviderConfig> }>("/api/providers/config")).providers,
-  submitTask: (req: CreateTaskRequest) => request<SubmitResult>("/api/tasks/submit", json(req)),
-  submitBatch: (reqs: CreateTaskRequest[]) => request<BatchSubmitResult>("/api/tasks/batch", json(reqs)),
+  submitTask: (req: CreateTaskRequest) => request<SubmitResult>("/api/tasks/submit", post(req)),
+  submitBatch: (reqs: CreateTaskRequest[]) => request<BatchSubmitResult>("/api/tasks/batch", post(reqs)),
   getTasks: (q: TaskQuery = {}) =>
     request<ListResult>(
       `/api/tasks${query({ provider: q.provider, status: q.status, q: q.q, limit: q.limit, offset: q.offset })}`,
     ),
   getEstimates: async () => (await request<{ estimates: Estimate[] | null }>("/api/estimates")).estimates ?? [],
   /** The CSV report of the given tasks, in their order. */
-  exportTasksByIds: (ids: string[]) => downloadReport(`${API_BASE}/api/tasks/export.csv`, json({ ids })),
+  exportTasksByIds: (ids: string[]) => downloadReport("/api/tasks/export.csv", post({ ids })),
   getTask: (id: string) => request<Task>(`/api/tasks/${id}`),
-  triggerPoll: (id: string) => request<MessageBody>(`/api/tasks/${id}/poll`, { method: "POST" }),
-  triggerDownload: (id: string) => request<MessageBody>(`/api/tasks/${id}/download`, { method: "POST" }),
-  cancelTask: (id: string) => request<MessageBody>(`/api/tasks/${id}/cancel`, { method: "POST" }),
+  triggerPoll: (id: string) => request<MessageBody>(`/api/tasks/${id}/poll`, post()),
+  triggerDownload: (id: string) => request<MessageBody>(`/api/tasks/${id}/download`, post()),
+  cancelTask: (id: string) => request<MessageBody>(`/api/tasks/${id}/cancel`, post()),
   // A retry that reaches the gateway but is refused there still answers 200, with the reason inside.
-  retryTask: async (id: string) => {
-    const result = await request<SubmitResult>(`/api/tasks/${id}/retry`, { method: "POST" });
-    if (result.success === false) throw new Error(result.error || result.errors?.join("; ") || t.api.requestFailed);
-    return result;
-  },
+  retryTask: async (id: string) =>
+    accepted(await request<SubmitResult>(`/api/tasks/${id}/retry`, post()), t.api.requestFailed),
   getStats: (provider?: string) => request<Stats>(`/api/stats${query({ provider })}`),
   deleteTask: (id: string) => request<MessageBody>(`/api/tasks/${id}`, { method: "DELETE" }),
   deleteAllTasks: () => request<MessageBody>("/api/tasks", { method: "DELETE" }),
-  openFolder: (filePath: string) => request<MessageBody>("/system/open-folder", json({ filePath })),
+  openFolder: (filePath: string) => request<MessageBody>("/system/open-folder", post({ filePath })),
   getSettings: () => request<Settings>("/settings"),
-  saveSettings: (update: SettingsUpdate) => request<MessageBody>("/settings", json(update)),
+  saveSettings: (update: SettingsUpdate) => request<MessageBody>("/settings", post(update)),
   getDefaults: () => request<Defaults>("/settings/defaults"),
+  /** Whether the program takes this key; a refusal or no answer at all both say no. */
+  checkKey: async (apiKey: string) => {
+    try {
+      await call("/healthz", { apiKey });
+      return true;
+    } catch {
+      return false;
+    }
+  },
+  testWebhook: (target: WebhookTarget) => request<WebhookTestResult>("/settings/webhooks/test", post(target)),
+  getWebhookResults: () => request<{ results: WebhookResult[] }>("/settings/webhooks/results"),
 };
 
 export type Api = typeof api;
@@ -122,14 +162,8 @@ export function exportTasksUrl(filter: { status?: string; q?: string }): string 
 }
 
 /** A report fetched with the key in its header, handed to the browser as a file download. */
-async function downloadReport(url: string, init: RequestInit): Promise<string> {
-  const apiKey = readStoredApiKey();
-  const headers: Record<string, string> = { "Content-Type": "application/json" };
-  if (apiKey) headers["X-API-Key"] = apiKey;
-  const res = await send(url, { ...init, headers });
-  if (!res.ok) {
-    throw new Error(await errorText(res, t.api.requestFailed, `${t.api.httpPrefix}${res.status}`));
-  }
+async function downloadReport(path: string, options: Call): Promise<string> {
+  const res = await call(path, options);
   const name = /filename="([^"]+)"/.exec(res.headers.get("Content-Disposition") ?? "")?.[1] ?? "tasks.csv";
   const link = document.createElement("a");
   link.href = URL.createObjectURL(await res.blob());
@@ -164,7 +198,9 @@ export function isImageTask(task: Pick<Task, "provider" | "imageSize" | "videoUr
 }
 
 /** The small picture of a task: an image task's own picture, else the video's thumbnail. */
-export function getPreviewUrl(task: Pick<Task, "provider" | "imageSize" | "videoUrl" | "localThumbPath" | "thumbnailUrl">) {
+export function getPreviewUrl(
+  task: Pick<Task, "provider" | "imageSize" | "videoUrl" | "localThumbPath" | "thumbnailUrl">,
+) {
   return isImageTask(task) ? getPictureUrl(task) : getThumbnailUrl(task);
 }
 
@@ -189,17 +225,14 @@ export function validateImageFile(file: Pick<File, "type" | "size">): string | u
 export async function uploadImageToServer(file: File): Promise<ImageUpload> {
   const form = new FormData();
   form.append("file", file);
-  const apiKey = readStoredApiKey();
-  const res = await send(`${API_BASE}/api/images/upload`, {
-    method: "POST",
-    body: form,
-    headers: apiKey ? { "X-API-Key": apiKey } : undefined,
-  });
-  if (!res.ok) {
-    throw new Error(await errorText(res, t.api.uploadFailed, `${t.api.uploadHttpPrefix}${res.status}`));
-  }
-  const body = (await res.json()) as { success?: boolean; error?: string; localUrl?: string; remoteUrl?: string };
-  if (body.success === false) throw new Error(body.error || t.api.uploadFailed);
+  const body = accepted(
+    await request<{ success?: boolean; error?: string; localUrl?: string; remoteUrl?: string }>("/api/images/upload", {
+      method: "POST",
+      form,
+      failure: uploadFailure(),
+    }),
+    t.api.uploadFailed,
+  );
   return { localUrl: `${API_BASE}${body.localUrl ?? ""}`, remoteUrl: body.remoteUrl ?? "" };
 }
 
@@ -208,18 +241,10 @@ export async function uploadImageToServer(file: File): Promise<ImageUpload> {
  * the host's address. The page itself never talks to the image host.
  */
 export async function reuploadLocalImage(localUrl: string): Promise<string> {
-  const apiKey = readStoredApiKey();
-  const headers: Record<string, string> = { "Content-Type": "application/json" };
-  if (apiKey) headers["X-API-Key"] = apiKey;
-  const res = await send(`${API_BASE}/api/images/rehost`, {
-    method: "POST",
-    headers,
-    body: JSON.stringify({ localUrl }),
+  const body = await request<{ success?: boolean; error?: string; url?: string }>("/api/images/rehost", {
+    ...post({ localUrl }),
+    failure: uploadFailure(),
   });
-  if (!res.ok) {
-    throw new Error(await errorText(res, t.api.uploadFailed, `${t.api.uploadHttpPrefix}${res.status}`));
-  }
-  const body = (await res.json()) as { success?: boolean; error?: string; url?: string };
   if (body.success === false || !body.url) throw new Error(body.error || t.api.uploadFailed);
   return body.url;
 }

@@ -17,6 +17,7 @@ export const settingsKeys = {
   all: ["settings"] as const,
   current: () => [...settingsKeys.all, "current"] as const,
   defaults: () => [...settingsKeys.all, "defaults"] as const,
+  webhookResults: () => [...settingsKeys.all, "webhook-results"] as const,
 };
 
 export const providerKeys = {

@@ -101,7 +101,8 @@ export class ReachabilityMonitor {
 
 async function probeHealth(): Promise<boolean> {
   try {
-    return (await fetch(`${API_BASE}/healthz`, { cache: "no-store", signal: AbortSignal.timeout(PROBE_TIMEOUT_MS) })).ok;
+    return (await fetch(`${API_BASE}/healthz`, { cache: "no-store", signal: AbortSignal.timeout(PROBE_TIMEOUT_MS) }))
+      .ok;
   } catch {
     return false;
   }

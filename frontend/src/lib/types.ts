@@ -142,6 +142,32 @@ export interface HeaderSettings {
   qrcodeUrl?: string;
 }
 
+export type WebhookEvent = "task_completed" | "task_failed" | "batch_ended" | "queue_paused";
+export type WebhookFormat = "json" | "ntfy" | "discord";
+
+/** One webhook target; the secret arrives masked and is sent back so to keep it. */
+export interface WebhookTarget {
+  id?: string;
+  url: string;
+  events: WebhookEvent[];
+  format: WebhookFormat;
+  secret: string;
+}
+
+/** What one attempt to a target came to (status 0: no answer). */
+export interface WebhookTestResult {
+  success: boolean;
+  status: number;
+  error?: string;
+}
+
+export interface WebhookResult extends WebhookTestResult {
+  id: string;
+  event: string;
+  attempt: number;
+  at: string;
+}
+
 /** The answer of GET /settings: the secret keys arrive masked. */
 export interface Settings {
   mKey?: string;
@@ -159,6 +185,7 @@ export interface Settings {
   /** Only present, and true, while the program runs against its bundled mock gateway. */
   demo?: boolean;
   notifications?: boolean;
+  webhooks?: WebhookTarget[];
   [key: string]: unknown;
 }
 
@@ -178,6 +205,7 @@ export type SettingsUpdate = Pick<
 > & {
   providers?: Record<string, ProviderConfig>;
   header?: HeaderSettings;
+  webhooks?: WebhookTarget[];
 };
 
 export interface Defaults {

@@ -57,7 +57,10 @@ describe("connection test", () => {
     vi.stubGlobal("fetch", fetch);
     useAuthStore.setState({ apiKey: "key" });
     await expect(useAuthStore.getState().checkConnection()).resolves.toBe(connected);
-    expect(fetch).toHaveBeenCalledWith("/healthz", { headers: { "X-API-Key": "key" } });
+    expect(fetch).toHaveBeenCalledWith(
+      "/healthz",
+      expect.objectContaining({ headers: expect.objectContaining({ "X-API-Key": "key" }) }),
+    );
     expect(useAuthStore.getState().isConnected).toBe(connected);
     expect(useAuthStore.getState().lastChecked).toEqual(expect.any(Number));
   });

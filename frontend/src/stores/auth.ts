@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
-import { API_BASE } from "@/lib/api";
+import { api } from "@/lib/api";
 import { reachability, useReachability } from "@/lib/reachability";
 import { AUTH_STORAGE_KEY } from "@/lib/storage";
 
@@ -38,15 +38,7 @@ export const useAuthStore = create<AuthState>()(
           set({ isConnected: false });
           return false;
         }
-        let ok = false;
-        try {
-          const res = await fetch(`${API_BASE}/healthz`, { headers: { "X-API-Key": apiKey } });
-          ok = res.ok;
-          reachability.confirm();
-        } catch {
-          ok = false;
-          void reachability.suspect();
-        }
+        const ok = await api.checkKey(apiKey);
         get().setConnected(ok);
         return ok;
       },

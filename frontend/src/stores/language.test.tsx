@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { LanguageToggle } from "@/components/layout/language-toggle";
 import { NAV_ITEMS } from "@/components/layout/nav-items";
 import { DURATION_CHOICES } from "@/features/batch/lib/options";
-import { STYLE_OPTIONS } from "@/features/create/lib/styles";
+import { STYLE_OPTIONS } from "@/lib/styles";
 import { settingsSchema } from "@/features/settings/lib/schema";
 import { TaskCard } from "@/features/tasks/components/task-card";
 import { statusDisplay } from "@/features/tasks/lib/status";

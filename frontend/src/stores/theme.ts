@@ -65,8 +65,7 @@ export function applyTheme(theme: Theme) {
 let current: Theme | null = null;
 const listeners = new Set<() => void>();
 
-const shownOnRoot = (): "dark" | "light" =>
-  document.documentElement.classList.contains("light") ? "light" : "dark";
+const shownOnRoot = (): "dark" | "light" => (document.documentElement.classList.contains("light") ? "light" : "dark");
 
 function getTheme(): Theme {
   current ??= initialTheme(shownOnRoot());

@@ -113,7 +113,45 @@ void readProviders(ObjectReader& r, std::optional<config::Catalogue>& out) {
     });
 }
 
+void readWebhooks(ObjectReader& r, std::optional<std::vector<config::WebhookTarget>>& out) {
+    const json::value* v = r.find("webhooks");
+    if (!v)
+        return;
+    const std::string where = r.where("webhooks");
+    if (!v->is_array()) {
+        r.setError(wrongType(where, "array", *v));
+        return;
+    }
+    std::vector<config::WebhookTarget> targets;
+    for (std::size_t i = 0; i < v->get_array().size(); ++i) {
+        auto target = bindWebhookTarget(v->get_array()[i], fmt::format("{}[{}]", where, i));
+        if (!target) {
+            r.setError(target.error());
+            return;
+        }
+        targets.push_back(std::move(*target));
+    }
+    out = std::move(targets);
+}
+
 } // namespace
+
+Result<config::WebhookTarget> bindWebhookTarget(const json::value& value, const std::string& where) {
+    if (!value.is_object())
+        return fail(wrongType(where, "object", value));
+    ObjectReader r(value.get_object(), where);
+    config::WebhookTarget t;
+    r.text("id", t.ID);
+    r.text("url", t.URL);
+    r.textList("events", t.Events);
+    r.text("format", t.Format);
+    r.text("secret", t.Secret);
+    if (t.Format.empty())
+        t.Format = "json";
+    if (auto st = r.status(); !st)
+        return fail(st.error());
+    return t;
+}
 
 Result<SettingsUpdate> bindSettingsUpdate(std::string_view body) {
     auto doc = parseJsonBody(body);
@@ -148,6 +186,7 @@ Result<SettingsUpdate> bindSettingsUpdate(std::string_view body) {
         r.flag("notifications", on);
         u.Notifications = on;
     }
+    readWebhooks(r, u.Webhooks);
     if (auto st = r.status(); !st)
         return fail(st.error());
     return u;

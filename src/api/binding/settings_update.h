@@ -3,6 +3,8 @@
 #include "config/config.h"
 #include "support/error.h"
 
+#include <boost/json/fwd.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +27,13 @@ struct SettingsUpdate {
     std::optional<config::Catalogue> Providers;
     std::optional<config::HeaderConfig> Header;
     std::optional<bool> Notifications;
+    // The whole list of webhook targets as the page holds it; replaces the stored list.
+    std::optional<std::vector<config::WebhookTarget>> Webhooks;
 };
+
+// One webhook target of a JSON body: {"id","url","events","format","secret"}, each optional
+// ("format" defaults to "json"). Errors name `where`.
+Result<config::WebhookTarget> bindWebhookTarget(const boost::json::value& value, const std::string& where);
 
 // Decodes the body; fails with the decoder's message ("EOF" for an empty body). A body of null is
 // an update that gives nothing.

@@ -5,6 +5,7 @@
 #include "config/config_store.h"
 #include "platform/file_manager.h"
 #include "support/utf8.h"
+#include "webhook/address_check.h"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -86,6 +87,8 @@ void applyUpdate(config::Config& cfg, const binding::SettingsUpdate& u) {
         cfg.Header = *u.Header;
     if (u.Notifications)
         cfg.Notifications = *u.Notifications;
+    if (u.Webhooks)
+        cfg.Webhooks = *u.Webhooks;
 }
 
 } // namespace
@@ -136,11 +139,14 @@ json::object settingsJson(const config::Config& cfg) {
     o.emplace("header", cfg.Header ? json::value(config::toJson(*cfg.Header)) : nullptr);
     o.emplace("defaults", cfg.Defaults ? json::value(config::toJson(*cfg.Defaults)) : nullptr);
     o.emplace("notifications", cfg.Notifications);
+    o.emplace("webhooks", webhooksJson(cfg.Webhooks));
     return o;
 }
 
-SettingsHandler::SettingsHandler(std::shared_ptr<config::ConfigStore> settings, RevealFn reveal)
-    : settings_(std::move(settings)), reveal_(std::move(reveal)) {}
+SettingsHandler::SettingsHandler(std::shared_ptr<config::ConfigStore> settings, RevealFn reveal,
+                                 WebhookAddressCheck checkWebhook)
+    : settings_(std::move(settings)), reveal_(std::move(reveal)),
+      checkWebhook_(std::move(checkWebhook)) {}
 
 Response SettingsHandler::Get(Request&) {
     // The saved settings: the page edits what config.yaml keeps, never a run's stand-in keys.
@@ -159,6 +165,13 @@ Response SettingsHandler::Save(Request& req) {
         return Response::error(400, st.error().text);
     if (holdsNul(req.body))
         return Response::error(400, "设置中不能含有空字符 (\\u0000)");
+    if (update->Webhooks) {
+        auto webhooks = resolveWebhooks(std::move(*update->Webhooks), settings_->saved()->Webhooks,
+                                        checkWebhook_);
+        if (!webhooks)
+            return Response::error(400, webhooks.error().text);
+        update->Webhooks = std::move(*webhooks);
+    }
 
     // The file is written and the folders are made under the writers' lock, so concurrent saves
     // leave the file holding the settings that were published last. A failure there still
@@ -198,10 +211,16 @@ Response SettingsHandler::OpenFolder(Request& req) {
 }
 
 std::shared_ptr<SettingsHandler> NewSettingsHandler(std::shared_ptr<config::ConfigStore> settings,
-                                                    SettingsHandler::RevealFn reveal) {
+                                                    SettingsHandler::RevealFn reveal,
+                                                    WebhookAddressCheck checkWebhook) {
     if (!reveal)
         reveal = [](const std::string& path) { return platform::revealInFileManager(path); };
-    return std::make_shared<SettingsHandler>(std::move(settings), std::move(reveal));
+    if (!checkWebhook)
+        checkWebhook = [settings](std::string_view url) {
+            return webhook::checkAddress(url, {settings->snapshot()->ServerPort});
+        };
+    return std::make_shared<SettingsHandler>(std::move(settings), std::move(reveal),
+                                             std::move(checkWebhook));
 }
 
 } // namespace reelvane::api::handler

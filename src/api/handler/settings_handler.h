@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/handler/webhook_handler.h"
 #include "api/http_types.h"
 #include "support/error.h"
 
@@ -26,7 +27,7 @@ bool isMasked(std::string_view value);
 
 // The settings as the pages see them: mKey, zKey, llmBaseUrl, llmApiKey (the keys masked), the
 // three folders, serverPort, pollIntervalSec, providers, header and defaults (null when absent),
-// then notifications.
+// then notifications and webhooks (their secrets masked).
 boost::json::object settingsJson(const config::Config& cfg);
 
 // The settings routes (outside /api, no access key) and the open-folder route.
@@ -35,7 +36,8 @@ public:
     // Shows a path in the desktop's file manager.
     using RevealFn = std::function<Status(const std::string& path)>;
 
-    SettingsHandler(std::shared_ptr<config::ConfigStore> settings, RevealFn reveal);
+    SettingsHandler(std::shared_ptr<config::ConfigStore> settings, RevealFn reveal,
+                    WebhookAddressCheck checkWebhook);
 
     // The saved settings, plus "demo": true while this run lays the demo gateway over them.
     Response Get(Request& req);
@@ -49,10 +51,13 @@ public:
 private:
     std::shared_ptr<config::ConfigStore> settings_;
     RevealFn reveal_;
+    WebhookAddressCheck checkWebhook_;
 };
 
-// Without `reveal` the desktop's file manager is used.
+// Without `reveal` the desktop's file manager is used; without `checkWebhook` an address is
+// checked against the settings' port.
 std::shared_ptr<SettingsHandler> NewSettingsHandler(std::shared_ptr<config::ConfigStore> settings,
-                                                    SettingsHandler::RevealFn reveal = {});
+                                                    SettingsHandler::RevealFn reveal = {},
+                                                    WebhookAddressCheck checkWebhook = {});
 
 } // namespace reelvane::api::handler

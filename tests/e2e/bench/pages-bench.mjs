@@ -1,6 +1,7 @@
 // Budgets of the pages, measured against a running reelvane-server: JavaScript per route (gzip
-// bytes), first contentful paint with a cold cache, and long tasks on the tasks page under a
-// stream of live updates. Prints the figures; run by scripts/bench-pages.sh.
+// bytes), first contentful paint with a cold cache, long tasks on the tasks page under a stream of
+// live updates, and whether updates draw cards they do not concern. Prints the figures; run by
+// scripts/bench-pages.sh.
 import { request } from 'node:http';
 import { launchBrowser, openPage, desktop, uniqueKey } from '../lib/browser.mjs';
 import { startProgram } from '../lib/program.mjs';
@@ -12,6 +13,43 @@ const updatesPerSecond = 20;
 // BENCH_PARTS picks some of js, fcp and updates (all by default), for measuring one change at a time.
 const parts = new Set((process.env.BENCH_PARTS || 'js,fcp,updates').split(','));
 const taskCount = 100;
+const redrawSeconds = 5;
+const redrawTargets = 5;
+
+// Counts, per task card, how often React draws it again, through the hook React offers its
+// developer tools: a card drawn again hands its <article> a new props object. Counting starts
+// once the page sets window.__cardDrawings to an object.
+function countCardDrawings() {
+  const lastProps = new Map();
+  window.__cardDrawings = null;
+  window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
+    supportsFiber: true,
+    renderers: new Map(),
+    inject: () => 1,
+    checkDCE() {},
+    onScheduleFiberRoot() {},
+    onCommitFiberUnmount() {},
+    onPostCommitFiberRoot() {},
+    onCommitFiberRoot(_renderer, root) {
+      const stack = [root.current];
+      while (stack.length > 0) {
+        const fiber = stack.pop();
+        const id = typeof fiber.type === 'string' ? fiber.memoizedProps?.['data-task-id'] : undefined;
+        if (id !== undefined) {
+          const before = lastProps.get(id);
+          if (before !== fiber.memoizedProps) {
+            lastProps.set(id, fiber.memoizedProps);
+            if (before && window.__cardDrawings) window.__cardDrawings[id] = (window.__cardDrawings[id] ?? 0) + 1;
+          }
+          if (fiber.sibling) stack.push(fiber.sibling);
+          continue;
+        }
+        if (fiber.sibling) stack.push(fiber.sibling);
+        if (fiber.child) stack.push(fiber.child);
+      }
+    },
+  };
+}
 
 function gzipBytes(url) {
   return new Promise((resolve, reject) => {
@@ -140,6 +178,31 @@ try {
     failed ||= worst > 50;
     console.log(`${sent} updates sent; ${shown} progress lines shown; long tasks: ${longTasks.length}, longest ${worst.toFixed(0)} ms  ${worst > 50 ? 'OVER BUDGET' : 'ok'}`);
     await close();
+
+    console.log(`== Tasks page: ${updatesPerSecond} live updates/s for ${redrawSeconds} s to ${redrawTargets} of the ${taskCount} cards, budget: no other card drawn again`);
+    const watched = await openPage(browser, { apiKey: key, viewport: desktop });
+    await watched.page.addInitScript(countCardDrawings);
+    let redrawSocket;
+    await watched.page.routeWebSocket(/\/ws(\?|$)/, (ws) => { redrawSocket = ws; });
+    await watched.page.goto(program.baseUrl + '/tasks?size=100');
+    await watched.page.getByText(items[taskCount - 1].prompt, { exact: true }).first().waitFor();
+    if (!redrawSocket) throw new Error('the tasks page opened no live socket');
+    await watched.page.waitForTimeout(1000);
+    await watched.page.evaluate(() => (window.__cardDrawings = {}));
+    const targets = items.slice(0, redrawTargets);
+    for (let i = 0; i < redrawSeconds * updatesPerSecond; i++) {
+      const t = targets[i % targets.length];
+      redrawSocket.send(JSON.stringify({ type: 'task_update', data: { ...t, status: 'processing', progress: (i % 99) + 1, updatedAt: new Date().toISOString() } }));
+      await new Promise((r) => setTimeout(r, 1000 / updatesPerSecond));
+    }
+    await watched.page.waitForTimeout(500);
+    const drawings = await watched.page.evaluate(() => window.__cardDrawings);
+    const targetIds = new Set(targets.map((t) => t.id));
+    const ofTargets = Object.entries(drawings).filter(([id]) => targetIds.has(id)).reduce((n, [, c]) => n + c, 0);
+    const others = Object.entries(drawings).filter(([id]) => !targetIds.has(id));
+    failed ||= others.length > 0 || ofTargets === 0;
+    console.log(`updated cards drawn ${ofTargets} times; other cards drawn again: ${others.length}  ${others.length > 0 ? 'OVER BUDGET' : ofTargets === 0 ? 'NOT MEASURED (no drawing seen)' : 'ok'}`);
+    await watched.close();
   }
 } finally {
   await browser.close();

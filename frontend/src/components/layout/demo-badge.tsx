@@ -21,8 +21,8 @@ export function DemoBadge({ className }: { className?: string }) {
         className,
       )}
     >
-      <span
-        tabIndex={0}
+      <button
+        type="button"
         data-testid="demo-badge"
         className={cn(
           "inline-flex h-7 shrink-0 items-center gap-1 whitespace-nowrap rounded-full border px-2.5 text-xs font-semibold",
@@ -31,7 +31,7 @@ export function DemoBadge({ className }: { className?: string }) {
       >
         <FlaskConical className="size-3.5" />
         {t.nav.demo}
-      </span>
+      </button>
     </Hint>
   );
 }

@@ -2,11 +2,10 @@ import { Menu, X } from "lucide-react";
 import { useState } from "react";
 import { Link, useLocation } from "react-router";
 import { ApiKeyDialog, ConnectionStatus } from "@/features/auth";
-import { useLiveUpdates } from "@/hooks/use-live-updates";
+import { useLiveTaskCache } from "@/hooks/use-live-updates";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
-import { queueTaskUpdate } from "@/stores/tasks";
 import { DemoBadge } from "./demo-badge";
 import { HeaderLink } from "./header-link";
 import { LanguageToggle } from "./language-toggle";
@@ -28,23 +27,23 @@ export function MainNav() {
   const path = normalizePath(useLocation().pathname);
   const [menuOpen, setMenuOpen] = useState(false);
   const live = useAuthStore((s) => s.apiKey !== "" && s.isConnected);
-  useLiveUpdates({ onTaskUpdate: queueTaskUpdate, enabled: live });
+  useLiveTaskCache(live);
 
   return (
     <header className="sticky top-0 z-40 border-b border-border bg-background/85">
       <div className="mx-auto flex h-16 max-w-7xl items-center gap-3 px-4 sm:px-6 lg:grid lg:grid-cols-[1fr_auto_1fr]">
         <div className="flex items-center gap-3">
-        <button
-          type="button"
-          aria-label={t.nav.openMenu}
-          aria-expanded={menuOpen}
-          onClick={() => setMenuOpen((v) => !v)}
-          className="flex size-9 cursor-pointer items-center justify-center rounded-lg text-muted-foreground transition hover:bg-accent hover:text-gold-400 lg:hidden"
-        >
-          {menuOpen ? <X className="size-5" /> : <Menu className="size-5" />}
-        </button>
-        <Logo />
-        <DemoBadge />
+          <button
+            type="button"
+            aria-label={t.nav.openMenu}
+            aria-expanded={menuOpen}
+            onClick={() => setMenuOpen((v) => !v)}
+            className="flex size-9 cursor-pointer items-center justify-center rounded-lg text-muted-foreground transition hover:bg-accent hover:text-gold-400 lg:hidden"
+          >
+            {menuOpen ? <X className="size-5" /> : <Menu className="size-5" />}
+          </button>
+          <Logo />
+          <DemoBadge />
         </div>
 
         <nav className="hidden items-center gap-1 rounded-full border border-border bg-muted/50 p-1 lg:flex">

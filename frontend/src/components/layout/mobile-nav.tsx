@@ -14,10 +14,38 @@ export function tabForPath(pathname: string): Tab {
 
 // "我的" is the user's own corner: the access key and the settings.
 const TABS: { tab: Tab; label: string; icon: LucideIcon; to: string }[] = [
-  { tab: "home", get label() { return t.mobileNav.home; }, icon: Home, to: "/" },
-  { tab: "create", get label() { return t.mobileNav.create; }, icon: Sparkles, to: "/create" },
-  { tab: "queue", get label() { return t.mobileNav.queue; }, icon: ListVideo, to: "/tasks" },
-  { tab: "me", get label() { return t.mobileNav.me; }, icon: User, to: "/preferences" },
+  {
+    tab: "home",
+    get label() {
+      return t.mobileNav.home;
+    },
+    icon: Home,
+    to: "/",
+  },
+  {
+    tab: "create",
+    get label() {
+      return t.mobileNav.create;
+    },
+    icon: Sparkles,
+    to: "/create",
+  },
+  {
+    tab: "queue",
+    get label() {
+      return t.mobileNav.queue;
+    },
+    icon: ListVideo,
+    to: "/tasks",
+  },
+  {
+    tab: "me",
+    get label() {
+      return t.mobileNav.me;
+    },
+    icon: User,
+    to: "/preferences",
+  },
 ];
 
 export function MobileNav() {

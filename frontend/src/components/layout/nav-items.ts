@@ -9,11 +9,41 @@ export interface NavItem {
 
 // Labels are read when shown, so they follow the chosen language.
 export const NAV_ITEMS: NavItem[] = [
-  { to: "/", get label() { return t.nav.dashboard; }, icon: LayoutDashboard },
-  { to: "/create", get label() { return t.nav.create; }, icon: Sparkles },
-  { to: "/batch", get label() { return t.nav.batch; }, icon: Layers },
-  { to: "/tasks", get label() { return t.nav.tasks; }, icon: ListVideo },
-  { to: "/preferences", get label() { return t.settings.nav; }, icon: Settings },
+  {
+    to: "/",
+    get label() {
+      return t.nav.dashboard;
+    },
+    icon: LayoutDashboard,
+  },
+  {
+    to: "/create",
+    get label() {
+      return t.nav.create;
+    },
+    icon: Sparkles,
+  },
+  {
+    to: "/batch",
+    get label() {
+      return t.nav.batch;
+    },
+    icon: Layers,
+  },
+  {
+    to: "/tasks",
+    get label() {
+      return t.nav.tasks;
+    },
+    icon: ListVideo,
+  },
+  {
+    to: "/preferences",
+    get label() {
+      return t.settings.nav;
+    },
+    icon: Settings,
+  },
 ];
 
 /** The path without a trailing slash, so "/create/" and "/create" are one route. */

@@ -3,12 +3,7 @@ import type { ComponentProps, ReactNode } from "react";
 import { cn } from "@/lib/utils";
 
 /** The browser's own select, dressed like the Radix one; it costs no script. */
-export function NativeSelect({
-  className,
-  icon,
-  children,
-  ...props
-}: ComponentProps<"select"> & { icon?: ReactNode }) {
+export function NativeSelect({ className, icon, children, ...props }: ComponentProps<"select"> & { icon?: ReactNode }) {
   return (
     <div className={cn("relative flex items-center", className)}>
       {icon && <span className="pointer-events-none absolute left-3 flex items-center">{icon}</span>}

@@ -13,11 +13,7 @@ export function PaginationContent({ className, ...props }: ComponentProps<"ul">)
 
 export const PaginationItem = (props: ComponentProps<"li">) => <li {...props} />;
 
-export function PaginationButton({
-  className,
-  isActive,
-  ...props
-}: ComponentProps<"button"> & { isActive?: boolean }) {
+export function PaginationButton({ className, isActive, ...props }: ComponentProps<"button"> & { isActive?: boolean }) {
   return (
     <button
       type="button"
@@ -25,7 +21,8 @@ export function PaginationButton({
       className={cn(
         buttonVariants({ variant: isActive ? "outline" : "ghost", size: "icon-sm" }),
         "min-w-8 tabular-nums",
-        isActive && "border-gold-400/50 bg-gold-400/15 text-gold-400 shadow-[0_0_16px_-4px_var(--glow)] hover:bg-gold-400/20",
+        isActive &&
+          "border-gold-400/50 bg-gold-400/15 text-gold-400 shadow-[0_0_16px_-4px_var(--glow)] hover:bg-gold-400/20",
         className,
       )}
       {...props}

@@ -84,7 +84,6 @@ export default function ApiKeyDialogContent({ open, onOpenChange, returnFocusTo 
     onOpenChange(false);
   };
 
-
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
       <DialogContent

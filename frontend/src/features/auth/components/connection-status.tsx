@@ -6,7 +6,8 @@ import { cn } from "@/lib/utils";
 import { useAuthStore } from "@/stores/auth";
 import { useConnectionCheck } from "../hooks/use-connection-check";
 
-const pill = "inline-flex h-8 items-center gap-1.5 whitespace-nowrap rounded-full border px-3 text-xs font-medium transition";
+const pill =
+  "inline-flex h-8 items-center gap-1.5 whitespace-nowrap rounded-full border px-3 text-xs font-medium transition";
 
 interface ConnectionStatusProps {
   className?: string;
@@ -39,10 +40,10 @@ export function ConnectionStatus({ className, align = "center" }: ConnectionStat
   if (!apiKey) {
     return (
       <Hint content={t.connection.unsetTip} align={align} className={className}>
-        <span className={cn(pill, "border-border text-muted-foreground")} tabIndex={0}>
+        <button type="button" className={cn(pill, "border-border text-muted-foreground")}>
           <WifiOff className="size-3.5" />
           {t.connection.unset}
-        </span>
+        </button>
       </Hint>
     );
   }

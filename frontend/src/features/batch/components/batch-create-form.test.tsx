@@ -88,7 +88,9 @@ describe("BatchCreateForm", () => {
     await waitFor(() => expect(error).toHaveBeenCalledWith("批量提交失败", { description: "批量任务最多 1000 个" }));
     expect(statusOf("第一条").getAttribute("title")).toBe("批量任务最多 1000 个");
     // The reason is in the row itself, not only behind a pointer.
-    expect(within(screen.getByText("第一条").closest("tr")!).getByTestId("row-reason").textContent).toBe("批量任务最多 1000 个");
+    expect(within(screen.getByText("第一条").closest("tr")!).getByTestId("row-reason").textContent).toBe(
+      "批量任务最多 1000 个",
+    );
     expect(screen.getByText("失败 2")).toBeTruthy();
 
     fireEvent.click(screen.getByRole("button", { name: "重试失败" }));
@@ -106,7 +108,11 @@ describe("BatchCreateForm", () => {
       total: 3,
       successCount: 2,
       failedCount: 1,
-      results: [{ success: true, taskId: "t-1" }, { success: false, error: "网关拒绝" }, { success: true, taskId: "t-3" }],
+      results: [
+        { success: true, taskId: "t-1" },
+        { success: false, error: "网关拒绝" },
+        { success: true, taskId: "t-3" },
+      ],
     });
     const exportByIds = vi.spyOn(api, "exportTasksByIds").mockResolvedValue("tasks-20260110-160000.csv");
     renderForm();
@@ -124,7 +130,10 @@ describe("BatchCreateForm", () => {
   it("shows why a row its channel would refuse stays behind, lets the dialog fix it, and keeps the table across visits", async () => {
     const bad = newRow("csv-1-0", "九十九秒", INITIAL_DEFAULTS, { duration: 99, aspectRatio: "4:3" });
     const good = newRow("csv-1-1", "十秒", INITIAL_DEFAULTS);
-    localStorage.setItem(BATCH_STORAGE_KEY, JSON.stringify({ rows: [bad, good], defaults: INITIAL_DEFAULTS, taskIds: [] }));
+    localStorage.setItem(
+      BATCH_STORAGE_KEY,
+      JSON.stringify({ rows: [bad, good], defaults: INITIAL_DEFAULTS, taskIds: [] }),
+    );
     const first = renderForm();
     await screen.findByText("九十九秒");
     const badRow = () => screen.getByText("九十九秒").closest("tr")!;

@@ -1,7 +1,7 @@
 import { Loader2, Send } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import { Button } from "@/components/ui/button";
-import { useProvidersConfig } from "@/features/create/api/use-create-settings";
+import { useProvidersConfig } from "@/hooks/use-create-settings";
 import { t } from "@/i18n";
 import { useBatch } from "../hooks/use-batch";
 import { batchChannels } from "../lib/channel-rules";

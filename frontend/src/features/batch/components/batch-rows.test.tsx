@@ -40,24 +40,27 @@ describe("BatchRows", () => {
   it.each([
     ["table", true, 40, 56, 16, "tr"],
     ["cards", false, 0, 104, 12, "li"],
-  ])("as %s, draws only the rows in view and, on scrolling, only those entering it", (_, isWide, head, h, first, tag) => {
-    wide = isWide;
-    render(<BatchRows rows={rows} {...handlers} />);
-    const box = screen.getByTestId("batch-table");
-    expect(box.querySelectorAll(`${tag}[data-row-id]`)).toHaveLength(first);
-    expect(drawn).toHaveLength(first);
+  ])(
+    "as %s, draws only the rows in view and, on scrolling, only those entering it",
+    (_, isWide, head, h, first, tag) => {
+      wide = isWide;
+      render(<BatchRows rows={rows} {...handlers} />);
+      const box = screen.getByTestId("batch-table");
+      expect(box.querySelectorAll(`${tag}[data-row-id]`)).toHaveLength(first);
+      expect(drawn).toHaveLength(first);
 
-    drawn.length = 0;
-    scrollTo(box, head + 20 * h);
-    // The view now reaches row 20 + ceil(400 / h), plus the 8 drawn beyond it; rows already drawn stay as they were.
-    const last = 20 + Math.ceil(400 / h) + 8;
-    expect(drawn).toEqual(rows.slice(first, last).map((r) => r._id));
-    expect(box.querySelector(`${tag}[data-row-id]`)?.getAttribute("data-row-id")).toBe("r12");
+      drawn.length = 0;
+      scrollTo(box, head + 20 * h);
+      // The view now reaches row 20 + ceil(400 / h), plus the 8 drawn beyond it; rows already drawn stay as they were.
+      const last = 20 + Math.ceil(400 / h) + 8;
+      expect(drawn).toEqual(rows.slice(first, last).map((r) => r._id));
+      expect(box.querySelector(`${tag}[data-row-id]`)?.getAttribute("data-row-id")).toBe("r12");
 
-    drawn.length = 0;
-    scrollTo(box, head + 20 * h + 1);
-    expect(drawn).toEqual([]);
-  });
+      drawn.length = 0;
+      scrollTo(box, head + 20 * h + 1);
+      expect(drawn).toEqual([]);
+    },
+  );
 
   it("as cards, keeps the names the table gives its status and buttons", () => {
     wide = false;

@@ -1,4 +1,4 @@
-import type { ProviderOption } from "@/features/create/lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 import { t } from "@/i18n";
 import {
   channelChoices,

@@ -1,7 +1,7 @@
 import { Download, Settings2 } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
-import type { ProviderOption } from "@/features/create/lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 import { t } from "@/i18n";
 import type { BatchDefaults } from "../lib/options";
 import { downloadTemplate } from "../lib/template";

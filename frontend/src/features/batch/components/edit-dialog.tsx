@@ -5,7 +5,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
-import type { ProviderOption } from "@/features/create/lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 import { t } from "@/i18n";
 import { getImageUrl, validateImageFile } from "@/lib/api";
 import { withLocalImage } from "../lib/bulk-images";
@@ -31,7 +31,8 @@ export function EditDialog({ open, row, channels, onSave, onClose }: EditDialogP
 
   // A preview made here belongs to the copy until it is saved.
   const dropOwnPreview = (c: BatchRow) => {
-    if (c._localImagePreview && c._localImagePreview !== row._localImagePreview) URL.revokeObjectURL(c._localImagePreview);
+    if (c._localImagePreview && c._localImagePreview !== row._localImagePreview)
+      URL.revokeObjectURL(c._localImagePreview);
   };
   const cancel = () => {
     dropOwnPreview(copy);
@@ -83,7 +84,6 @@ export function EditDialog({ open, row, channels, onSave, onClose }: EditDialogP
             <Textarea
               id="batch-edit-prompt"
               rows={4}
-              autoFocus
               value={copy.prompt}
               placeholder={t.batch.promptPlaceholder}
               onChange={(e) => set({ prompt: e.target.value })}

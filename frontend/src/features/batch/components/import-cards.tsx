@@ -21,7 +21,12 @@ export function ImportCards({ onCsv, onImages }: ImportCardsProps) {
           </CardTitle>
         </CardHeader>
         <CardContent>
-          <DropZone accept=".csv,text/csv" label={t.batch.csvTitle} onFiles={([file]) => file && onCsv(file)} className="h-36 gap-2 px-4">
+          <DropZone
+            accept=".csv,text/csv"
+            label={t.batch.csvTitle}
+            onFiles={([file]) => file && onCsv(file)}
+            className="h-36 gap-2 px-4"
+          >
             <Upload className="size-7 text-gold-400" />
             <p className="text-sm">{t.batch.csvDrop}</p>
             <p className="text-xs text-muted-foreground">{t.batch.csvColumns}</p>
@@ -36,7 +41,13 @@ export function ImportCards({ onCsv, onImages }: ImportCardsProps) {
           </CardTitle>
         </CardHeader>
         <CardContent>
-          <DropZone accept={IMAGE_ACCEPT} multiple label={t.batch.imagesTitle} onFiles={onImages} className="h-36 gap-2 px-4">
+          <DropZone
+            accept={IMAGE_ACCEPT}
+            multiple
+            label={t.batch.imagesTitle}
+            onFiles={onImages}
+            className="h-36 gap-2 px-4"
+          >
             <Images className="size-7 text-gold-400" />
             <p className="text-sm">{t.batch.imagesDrop}</p>
             <p className="text-xs text-muted-foreground">{t.batch.imageTypes}</p>

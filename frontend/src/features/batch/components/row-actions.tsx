@@ -13,7 +13,12 @@ export interface RowHandlers {
 }
 
 /** A row's edit and delete buttons. */
-export function RowActions({ row, busy, onEdit, onDelete }: Omit<RowHandlers, "onImage" | "problemOf"> & { row: BatchRow }) {
+export function RowActions({
+  row,
+  busy,
+  onEdit,
+  onDelete,
+}: Omit<RowHandlers, "onImage" | "problemOf"> & { row: BatchRow }) {
   return (
     <div className="flex justify-end gap-1">
       <Button

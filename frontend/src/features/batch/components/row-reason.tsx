@@ -12,7 +12,11 @@ export function rowReason(row: BatchRow, problem: string | undefined): string | 
 export function RowReason({ text, className }: { text: string | undefined; className?: string }) {
   if (!text) return null;
   return (
-    <p className={cn("truncate text-xs text-red-600 dark:text-red-400", className)} title={text} data-testid="row-reason">
+    <p
+      className={cn("truncate text-xs text-red-600 dark:text-red-400", className)}
+      title={text}
+      data-testid="row-reason"
+    >
       {text}
     </p>
   );

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { ProviderOption } from "@/features/create/lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { t } from "@/i18n";
@@ -257,7 +257,9 @@ export function useBatch(channels: readonly ProviderOption[]) {
     try {
       // A row its channel would refuse is neither uploaded nor sent; its reason shows on the row.
       const sendable = (r: BatchRow) => r._status === "pending" && !problemOf(r);
-      const skipped = rowsRef.current.filter((r) => r._status === "pending" && r.prompt.trim() !== "" && problemOf(r)).length;
+      const skipped = rowsRef.current.filter(
+        (r) => r._status === "pending" && r.prompt.trim() !== "" && problemOf(r),
+      ).length;
       const uploads = rowsRef.current.filter((r) => sendable(r) && r._localImage);
       const uploadFailures = uploads.length > 0 ? await uploadImages(uploads) : 0;
       const toSend = rowsRef.current.filter((r) => sendable(r) && r.prompt.trim() !== "");

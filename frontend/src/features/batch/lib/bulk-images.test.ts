@@ -24,7 +24,13 @@ describe("bulk images", () => {
     const files = ["1.png", "2.png", "3.png", "4.png", "5.png"].map(image);
     const { rows: out, attached, left } = assignImages(rows, files, preview);
     expect([attached, left]).toEqual([3, 2]);
-    expect(out.map((r) => r._localImagePreview)).toEqual(["blob:1.png", undefined, "blob:2.png", "blob:old", "blob:3.png"]);
+    expect(out.map((r) => r._localImagePreview)).toEqual([
+      "blob:1.png",
+      undefined,
+      "blob:2.png",
+      "blob:old",
+      "blob:3.png",
+    ]);
     expect(out[1]).toBe(rows[1]);
     expect(out[2]).toMatchObject({ _status: "pending", _error: undefined, imageUrls: [] });
     expect(out[4]!._status).toBe("pending");

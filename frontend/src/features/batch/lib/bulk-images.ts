@@ -14,7 +14,11 @@ export interface Assignment {
  * Gives the files, in order, to the rows that have no image yet, going down the table. `preview`
  * makes the local address of a file's preview.
  */
-export function assignImages(rows: readonly BatchRow[], files: readonly File[], preview: (file: File) => string): Assignment {
+export function assignImages(
+  rows: readonly BatchRow[],
+  files: readonly File[],
+  preview: (file: File) => string,
+): Assignment {
   let next = 0;
   const out = rows.map((row) => {
     if (next >= files.length || row.imageUrls.length > 0 || row._localImage) return row;

@@ -16,7 +16,11 @@ describe("a row against its channel's rules", () => {
     ["another channel's model", { model: "veo3.1-fast" }, "模型 veo3.1-fast 不可用，可选：sora-2、sora-2-pro"],
     ["an unknown channel", { provider: "nope" }, "渠道不可用: nope"],
     ["the image channel", { provider: "geminiimg" }, "渠道不可用: geminiimg"],
-    ["a style where the channel takes none", { provider: "veo3m", model: "veo3.1-fast", duration: 8, style: "comic" }, "该渠道不支持风格"],
+    [
+      "a style where the channel takes none",
+      { provider: "veo3m", model: "veo3.1-fast", duration: 8, style: "comic" },
+      "该渠道不支持风格",
+    ],
     ["a style outside the list", { style: "cubist" }, "风格 cubist 不可用"],
     ["a local image lost on the way back from storage", { _imageLost: true }, "本地图片未保存，请重新添加或移除"],
   ])("%s", (_, extra, problem) => {

@@ -1,4 +1,10 @@
-import { BUILTIN_PROVIDERS, defaultDuration, findProvider, providerOptions, type ProviderOption } from "@/features/create/lib/providers";
+import {
+  BUILTIN_PROVIDERS,
+  defaultDuration,
+  findProvider,
+  providerOptions,
+  type ProviderOption,
+} from "@/lib/providers";
 import { t } from "@/i18n";
 import type { ProviderConfig } from "@/lib/types";
 import { NO_STYLE, RATIOS, STYLE_OPTIONS, ratioLabel, type BatchDefaults } from "./options";
@@ -61,7 +67,8 @@ export function rowProblem(row: Settings, channels: readonly ProviderOption[]): 
   if (!channel) return t.batch.badChannel(row.provider);
   const models = channel.models.map((m) => m.value);
   if (!models.includes(row.model)) return t.batch.badModel(row.model, models.join("、"));
-  if (!durationsOf(channel).includes(row.duration)) return t.batch.badDuration(row.duration, durationChoicesText(channel));
+  if (!durationsOf(channel).includes(row.duration))
+    return t.batch.badDuration(row.duration, durationChoicesText(channel));
   if (!channel.aspectRatios.includes(row.aspectRatio))
     return t.batch.badRatio(row.aspectRatio, channel.aspectRatios.join("、"));
   if (row.style && row.style !== NO_STYLE) {

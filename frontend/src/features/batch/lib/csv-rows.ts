@@ -1,4 +1,4 @@
-import type { ProviderOption } from "@/features/create/lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 import { switchDefaults } from "./channel-rules";
 import { styleOf, type BatchDefaults } from "./options";
 import { newRow, type BatchRow } from "./row";

@@ -1,4 +1,4 @@
-import { NO_STYLE, STYLE_OPTIONS } from "@/features/create/lib/styles";
+import { NO_STYLE, STYLE_OPTIONS } from "@/lib/styles";
 import { t } from "@/i18n";
 
 export const BATCH_PROVIDER = "sora2m";

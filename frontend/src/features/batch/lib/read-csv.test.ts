@@ -23,7 +23,11 @@ describe("readCsvFile", () => {
     ["an unclosed quote", file('prompt\n"never closed\n'), "Quoted"],
     [`more than ${MAX_CSV_ROWS} rows`, file("prompt\n" + "p\n".repeat(MAX_CSV_ROWS + 1)), String(MAX_CSV_ROWS)],
     // Refused on its first lines: the broken bytes far below them are never decoded.
-    ["ten times the rows, broken at the end", file([...file("prompt\n" + "p\n".repeat(MAX_CSV_ROWS * 10)), 0xc3, 0x28]), String(MAX_CSV_ROWS)],
+    [
+      "ten times the rows, broken at the end",
+      file([...file("prompt\n" + "p\n".repeat(MAX_CSV_ROWS * 10)), 0xc3, 0x28]),
+      String(MAX_CSV_ROWS),
+    ],
   ])("refuses %s with a message that says why", async (_, input, fragment) => {
     await expect(parseCsvBytes(input)).rejects.toThrow(fragment);
   });

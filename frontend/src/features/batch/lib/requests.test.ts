@@ -5,10 +5,17 @@ import { chunk, MAX_BATCH, resultError, submitInChunks, toRequest } from "./requ
 import { newRow } from "./row";
 
 describe("toRequest", () => {
-  const base = newRow("r", "提示", INITIAL_DEFAULTS, { _localImage: new File(["x"], "a.png"), _localImagePreview: "blob:a" });
+  const base = newRow("r", "提示", INITIAL_DEFAULTS, {
+    _localImage: new File(["x"], "a.png"),
+    _localImagePreview: "blob:a",
+  });
 
   it.each([
-    ["the uploaded address first", { _remoteImageUrl: "https://host/a.png", imageUrls: ["https://x/b.png"] }, ["https://host/a.png"]],
+    [
+      "the uploaded address first",
+      { _remoteImageUrl: "https://host/a.png", imageUrls: ["https://x/b.png"] },
+      ["https://host/a.png"],
+    ],
     ["else the row's address", { imageUrls: ["https://x/b.png"] }, ["https://x/b.png"]],
     ["an empty list after an upload without a public copy", { _remoteImageUrl: "" }, []],
   ])("sends %s", (_, extra, imageUrls) => {
@@ -76,7 +83,12 @@ describe("submitInChunks", () => {
   });
 
   it("reports a missing result as a failure without a message", async () => {
-    const outcomes = await submitInChunks(requests(2), async () => ({ total: 2, successCount: 1, failedCount: 0, results: [{ success: true }] }));
+    const outcomes = await submitInChunks(requests(2), async () => ({
+      total: 2,
+      successCount: 1,
+      failedCount: 0,
+      results: [{ success: true }],
+    }));
     expect(outcomes[1]).toEqual({ failure: "" });
   });
 });

@@ -5,7 +5,7 @@ import { Label } from "@/components/ui/label";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import type { CreateFormValues } from "../lib/form";
-import type { ProviderOption } from "../lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 import { OptionSwitch } from "./option-switch";
 
 interface AdvancedOptionsProps {

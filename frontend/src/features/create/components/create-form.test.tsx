@@ -32,15 +32,22 @@ function renderForm(at = "/create") {
     <QueryClientProvider client={createQueryClient()}>
       <MemoryRouter initialEntries={[at]}>
         <Routes>
-          <Route path="*" element={<><CreateForm /><Where /></>} />
+          <Route
+            path="*"
+            element={
+              <>
+                <CreateForm />
+                <Where />
+              </>
+            }
+          />
         </Routes>
       </MemoryRouter>
     </QueryClientProvider>,
   );
 }
 
-const initialised = () =>
-  waitFor(() => expect(document.querySelector("form")?.dataset.initialised).toBe("true"));
+const initialised = () => waitFor(() => expect(document.querySelector("form")?.dataset.initialised).toBe("true"));
 const prompt = () => screen.getByLabelText("提示词 *");
 const sentBodies = (calls: { key: string; init?: RequestInit }[], key: string) =>
   calls.filter((c) => c.key === key).map((c) => JSON.parse(String(c.init?.body)));
@@ -108,7 +115,12 @@ describe("create form", () => {
 
     await waitFor(() => expect(screen.getByTestId("location").textContent).toBe("/tasks"));
     const [body] = sentBodies(calls, "POST /api/tasks/submit");
-    expect(body).toMatchObject({ provider: "veo3m", model: "veo3.1-fast", duration: 8, actorVideoUrl: "https://a/v.mp4" });
+    expect(body).toMatchObject({
+      provider: "veo3m",
+      model: "veo3.1-fast",
+      duration: 8,
+      actorVideoUrl: "https://a/v.mp4",
+    });
     expect(body).not.toHaveProperty("watermark");
     expect(localStorage.getItem(CREATE_FORM_STORAGE_KEY)).toBeNull();
   });
@@ -214,7 +226,13 @@ describe("create form", () => {
       "GET /api/providers/config": () =>
         json({
           providers: {
-            sora2m: { enabled: true, type: "video", models: [{ name: "sora-2" }], durations: [10, 15], aspectRatios: ["16:9", "9:16"] },
+            sora2m: {
+              enabled: true,
+              type: "video",
+              models: [{ name: "sora-2" }],
+              durations: [10, 15],
+              aspectRatios: ["16:9", "9:16"],
+            },
             geminiimg: {
               enabled: true,
               type: "image",

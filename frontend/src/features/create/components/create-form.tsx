@@ -6,7 +6,7 @@ import { t } from "@/i18n";
 import { useCreateForm } from "../hooks/use-create-form";
 import { useSubmitTask } from "../hooks/use-submit-task";
 import { promptError } from "../lib/form";
-import { imageLimit } from "../lib/providers";
+import { imageLimit } from "@/lib/providers";
 import { FormFooter } from "./form-footer";
 import { ImageUploader } from "./image-uploader";
 import { ParamsCard } from "./params-card";
@@ -14,13 +14,14 @@ import { PromptCard } from "./prompt-card";
 
 export function CreateForm() {
   const f = useCreateForm();
+  const { clearAfterSubmit } = f;
   const [count, setCount] = useState(1);
   const [showRule, setShowRule] = useState(false);
   const onSubmitted = useCallback(() => {
-    f.clearAfterSubmit();
+    clearAfterSubmit();
     setCount(1);
     setShowRule(false);
-  }, [f.clearAfterSubmit]);
+  }, [clearAfterSubmit]);
   const { busy, submit } = useSubmitTask(onSubmitted);
   const limit = imageLimit(f.entry);
   const maxImages = f.entry?.maxImages;
@@ -43,6 +44,8 @@ export function CreateForm() {
   };
 
   return (
+    // Ctrl+Enter in any field submits: a shortcut beside the submit button, which stays the way in.
+    // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions
     <form
       onSubmit={onSubmit}
       onKeyDown={(e) => {
@@ -63,26 +66,14 @@ export function CreateForm() {
           </CardTitle>
         </CardHeader>
         <CardContent className="space-y-3">
-          <ImageUploader
-            images={f.images}
-            limit={limit}
-            disabled={busy}
-            onAdd={f.addImages}
-            onRemove={f.removeImage}
-          />
+          <ImageUploader images={f.images} limit={limit} disabled={busy} onAdd={f.addImages} onRemove={f.removeImage} />
           {/* Only a positive limit is one: without it (0 or absent) the uploader takes five. */}
           {maxImages !== undefined && maxImages > 0 && maxImages < 5 && (
             <p className="text-xs text-gold-400">{t.create.maxImagesHint(maxImages)}</p>
           )}
         </CardContent>
       </Card>
-      <ParamsCard
-        options={f.options}
-        entry={f.entry}
-        form={f.form}
-        setField={f.setField}
-        setProvider={f.setProvider}
-      />
+      <ParamsCard options={f.options} entry={f.entry} form={f.form} setField={f.setField} setProvider={f.setProvider} />
       <FormFooter busy={busy} count={count} onCount={setCount} onReset={onReset} />
     </form>
   );

@@ -2,7 +2,7 @@ import { useId } from "react";
 import { Label } from "@/components/ui/label";
 import { NativeSelect } from "@/components/ui/native-select";
 import { t } from "@/i18n";
-import type { ProviderOption } from "../lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 
 interface DurationFieldProps {
   entry: ProviderOption | undefined;

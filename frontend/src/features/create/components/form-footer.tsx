@@ -18,7 +18,12 @@ export function FormFooter({ busy, count, onCount, onReset }: FormFooterProps) {
           <RotateCcw />
           {t.create.reset}
         </Button>
-        <Button type="submit" size="lg" disabled={busy} className="order-first w-full sm:order-none sm:w-auto sm:flex-1">
+        <Button
+          type="submit"
+          size="lg"
+          disabled={busy}
+          className="order-first w-full sm:order-none sm:w-auto sm:flex-1"
+        >
           {busy ? <Loader2 className="animate-spin" /> : <Send />}
           {busy ? t.create.submitting : t.create.submit}
         </Button>

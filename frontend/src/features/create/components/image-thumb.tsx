@@ -77,13 +77,17 @@ export function ImageThumb({ image, position, total, disabled, onOpen, onRemove 
               )
             }
           >
-            <span tabIndex={0} data-synced={synced} aria-label={synced ? t.create.uploader.synced : t.create.uploader.notSynced}>
+            <button
+              type="button"
+              data-synced={synced}
+              aria-label={synced ? t.create.uploader.synced : t.create.uploader.notSynced}
+            >
               {synced ? (
                 <CheckCircle2 className="size-3.5 text-emerald-400" />
               ) : (
                 <AlertTriangle className="size-3.5 text-yellow-400" />
               )}
-            </span>
+            </button>
           </Hint>
         </span>
       </div>

@@ -1,5 +1,4 @@
 import { lazy, Suspense, useEffect, useRef, useState } from "react";
-import { t } from "@/i18n";
 import type { RefImage } from "../lib/form";
 import { useImageUpload } from "../hooks/use-image-upload";
 import { CameraButton } from "./camera-button";

@@ -6,8 +6,8 @@ import { NativeSelect } from "@/components/ui/native-select";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 import { chosenImageSize, type CreateFormValues } from "../lib/form";
-import type { ProviderOption, ProviderOptions } from "../lib/providers";
-import { NO_STYLE, STYLE_OPTIONS } from "../lib/styles";
+import type { ProviderOption, ProviderOptions } from "@/lib/providers";
+import { NO_STYLE, STYLE_OPTIONS } from "@/lib/styles";
 import { AdvancedOptions } from "./advanced-options";
 import { DurationField } from "./duration-field";
 import { OptionSwitch } from "./option-switch";
@@ -21,8 +21,18 @@ interface ParamsCardProps {
 }
 
 const VIDEO_RATIOS = [
-  { value: "16:9", get label() { return t.create.ratios.landscape; } },
-  { value: "9:16", get label() { return t.create.ratios.portrait; } },
+  {
+    value: "16:9",
+    get label() {
+      return t.create.ratios.landscape;
+    },
+  },
+  {
+    value: "9:16",
+    get label() {
+      return t.create.ratios.portrait;
+    },
+  },
 ];
 
 /** The ratios offered: a video channel always offers the two, an image provider its own list. */

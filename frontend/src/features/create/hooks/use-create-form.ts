@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useSearchParams } from "react-router";
-import { useDefaults, useProvidersConfig } from "../api/use-create-settings";
+import { useDefaults, useProvidersConfig } from "@/hooks/use-create-settings";
 import { EMPTY_FORM, withProvider, type CreateFormValues, type RefImage } from "../lib/form";
 import { defaultForm, initialState, type FormState } from "../lib/initial-state";
-import { FALLBACK_DEFAULTS, findProvider, providerOptions } from "../lib/providers";
+import { FALLBACK_DEFAULTS, findProvider, providerOptions } from "@/lib/providers";
 import { readSavedForm, removeSavedForm, restoreSavedForm, writeSavedForm } from "../lib/saved-form";
 import { useHydrated } from "@/hooks/use-hydrated";
 

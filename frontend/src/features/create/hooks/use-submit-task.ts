@@ -7,7 +7,7 @@ import { api, reuploadLocalImage } from "@/lib/api";
 import { taskKeys } from "@/lib/query-keys";
 import { buildRequest, resolveRemoteUrls } from "../lib/build-request";
 import type { CreateFormValues, RefImage } from "../lib/form";
-import type { ProviderOption } from "../lib/providers";
+import type { ProviderOption } from "@/lib/providers";
 
 interface SubmitInput {
   form: CreateFormValues;

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { buildRequest, resolveRemoteUrls } from "./build-request";
 import { EMPTY_FORM } from "./form";
-import { BUILTIN_PROVIDERS, findProvider, optionsFromCatalogue } from "./providers";
+import { BUILTIN_PROVIDERS, findProvider, optionsFromCatalogue } from "@/lib/providers";
 
 const form = {
   ...EMPTY_FORM,
@@ -20,10 +20,7 @@ const base = { prompt: "p", aspectRatio: "9:16", imageUrls: ["https://h/a.png"],
 
 describe("the create-task request", () => {
   it.each([
-    [
-      "sora2m",
-      { duration: 15, style: "comic", watermark: true, thumbnail: true, private: true, storyboard: true },
-    ],
+    ["sora2m", { duration: 15, style: "comic", watermark: true, thumbnail: true, private: true, storyboard: true }],
     ["sora2z", { duration: 15, watermark: true, private: true }],
     ["veo3m", { duration: 8, actorVideoUrl: "https://a/v.mp4", actorVideoTimestamp: "5.0" }],
     // A still image: no length, the provider's first size.

@@ -1,7 +1,7 @@
 import type { CreateTaskRequest } from "@/lib/types";
 import { chosenImageSize, type CreateFormValues, type RefImage } from "./form";
-import type { ProviderOption } from "./providers";
-import { NO_STYLE } from "./styles";
+import type { ProviderOption } from "@/lib/providers";
+import { NO_STYLE } from "@/lib/styles";
 
 /**
  * The create-task request: optional members only as the provider's entry offers them.

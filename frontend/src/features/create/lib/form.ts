@@ -1,6 +1,6 @@
 import { t } from "@/i18n";
-import type { ProviderOption } from "./providers";
-import { defaultDuration } from "./providers";
+import type { ProviderOption } from "@/lib/providers";
+import { defaultDuration } from "@/lib/providers";
 
 export const PROMPT_MAX = 2000;
 export const BATCH_MAX = 18;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { EMPTY_FORM } from "./form";
 import { initialState } from "./initial-state";
-import { BUILTIN_PROVIDERS } from "./providers";
+import { BUILTIN_PROVIDERS } from "@/lib/providers";
 import type { RestoredForm } from "./saved-form";
 
 const defaults = { provider: "sora2z", model: "sora-2-pro-all", aspectRatio: "16:9" };

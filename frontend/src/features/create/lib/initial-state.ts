@@ -7,7 +7,7 @@ import {
   defaultRatio,
   findProvider,
   type ProviderOptions,
-} from "./providers";
+} from "@/lib/providers";
 import type { RestoredForm } from "./saved-form";
 
 export interface FormState {

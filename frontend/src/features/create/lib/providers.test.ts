@@ -9,7 +9,7 @@ import {
   imageLimit,
   optionsFromCatalogue,
   providerOptions,
-} from "./providers";
+} from "@/lib/providers";
 import { chosenImageSize, EMPTY_FORM, withProvider } from "./form";
 
 const catalogue = {
@@ -53,7 +53,12 @@ describe("options from the server catalogue", () => {
   });
 
   it("offers an image provider none of the video switches", () => {
-    expect(options[2]).toMatchObject({ isImage: true, supportsWatermark: false, supportsThumbnail: false, supportsPrivate: false });
+    expect(options[2]).toMatchObject({
+      isImage: true,
+      supportsWatermark: false,
+      supportsThumbnail: false,
+      supportsPrivate: false,
+    });
     expect(options[0]!.isImage).toBe(false);
   });
 

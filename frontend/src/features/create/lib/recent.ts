@@ -12,7 +12,9 @@ const STATUSES: Record<string, Tone> = {
 
 /** A status the list knows by name; any other shows as pending. */
 export function recentStatus(status: unknown): { key: keyof typeof t.create.recent.status; label: string; tone: Tone } {
-  const key = (typeof status === "string" && status in STATUSES ? status : "pending") as keyof typeof t.create.recent.status;
+  const key = (
+    typeof status === "string" && status in STATUSES ? status : "pending"
+  ) as keyof typeof t.create.recent.status;
   return { key, label: t.create.recent.status[key], tone: STATUSES[key] ?? "grey" };
 }
 

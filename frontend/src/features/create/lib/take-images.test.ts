@@ -16,7 +16,11 @@ describe("taking offered images", () => {
   });
 
   it.each([
-    ["a file of another type", new File(["x"], "a.txt", { type: "text/plain" }), "不支持的图片格式，请使用 JPG、PNG、GIF 或 WebP"],
+    [
+      "a file of another type",
+      new File(["x"], "a.txt", { type: "text/plain" }),
+      "不支持的图片格式，请使用 JPG、PNG、GIF 或 WebP",
+    ],
     ["a file over 10 MiB", png("big.png", 10 * 1024 * 1024 + 1), "文件过大，最大支持 10MB"],
   ])("refuses the whole lot for %s among the taken ones", (_case, bad, message) => {
     expect(takeImages([png("ok.png"), bad], 0, 5)).toEqual({ kind: "invalid", message });

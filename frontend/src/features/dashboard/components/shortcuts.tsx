@@ -31,12 +31,19 @@ export function Shortcuts({ ready }: { ready: boolean }) {
           <Link
             key={to}
             to={to}
-            className={cn(className, "hover:-translate-y-0.5 hover:border-gold-400/40 hover:shadow-[0_12px_40px_-12px_var(--glow)]")}
+            className={cn(
+              className,
+              "hover:-translate-y-0.5 hover:border-gold-400/40 hover:shadow-[0_12px_40px_-12px_var(--glow)]",
+            )}
           >
             {body}
           </Link>
         ) : (
-          <div key={to} aria-disabled="true" className={cn(className, "pointer-events-none opacity-45 grayscale-[30%]")}>
+          <div
+            key={to}
+            aria-disabled="true"
+            className={cn(className, "pointer-events-none opacity-45 grayscale-[30%]")}
+          >
             {body}
           </div>
         );

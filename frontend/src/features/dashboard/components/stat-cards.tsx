@@ -4,12 +4,36 @@ import { cn } from "@/lib/utils";
 import type { Counts } from "../lib/stats";
 
 const TONES = {
-  blue: { icon: "bg-blue-500/15 text-blue-600 dark:text-blue-400", value: "text-blue-600 dark:text-blue-400", glow: "from-blue-500/10" },
-  yellow: { icon: "bg-yellow-500/15 text-yellow-600 dark:text-yellow-400", value: "text-yellow-600 dark:text-yellow-400", glow: "from-yellow-500/10" },
-  green: { icon: "bg-emerald-500/15 text-emerald-600 dark:text-emerald-400", value: "text-emerald-600 dark:text-emerald-400", glow: "from-emerald-500/10" },
-  red: { icon: "bg-red-500/15 text-red-600 dark:text-red-400", value: "text-red-600 dark:text-red-400", glow: "from-red-500/10" },
-  grey: { icon: "bg-zinc-500/15 text-zinc-600 dark:text-zinc-400", value: "text-zinc-600 dark:text-zinc-300", glow: "from-zinc-500/10" },
-  purple: { icon: "bg-purple-500/15 text-purple-600 dark:text-purple-400", value: "text-purple-600 dark:text-purple-400", glow: "from-purple-500/10" },
+  blue: {
+    icon: "bg-blue-500/15 text-blue-600 dark:text-blue-400",
+    value: "text-blue-600 dark:text-blue-400",
+    glow: "from-blue-500/10",
+  },
+  yellow: {
+    icon: "bg-yellow-500/15 text-yellow-600 dark:text-yellow-400",
+    value: "text-yellow-600 dark:text-yellow-400",
+    glow: "from-yellow-500/10",
+  },
+  green: {
+    icon: "bg-emerald-500/15 text-emerald-600 dark:text-emerald-400",
+    value: "text-emerald-600 dark:text-emerald-400",
+    glow: "from-emerald-500/10",
+  },
+  red: {
+    icon: "bg-red-500/15 text-red-600 dark:text-red-400",
+    value: "text-red-600 dark:text-red-400",
+    glow: "from-red-500/10",
+  },
+  grey: {
+    icon: "bg-zinc-500/15 text-zinc-600 dark:text-zinc-400",
+    value: "text-zinc-600 dark:text-zinc-300",
+    glow: "from-zinc-500/10",
+  },
+  purple: {
+    icon: "bg-purple-500/15 text-purple-600 dark:text-purple-400",
+    value: "text-purple-600 dark:text-purple-400",
+    glow: "from-purple-500/10",
+  },
 } as const;
 
 const FIRST_CARD_DELAY_MS = 500;

@@ -3,10 +3,19 @@ import { rates, toCounts } from "./stats";
 
 describe("dashboard rates", () => {
   it.each([
-    [{ total: 7, completed: 3, downloaded: 2 }, { completion: 43, download: 67 }],
+    [
+      { total: 7, completed: 3, downloaded: 2 },
+      { completion: 43, download: 67 },
+    ],
     [{ total: 0 }, { completion: 0, download: 0 }],
-    [{ total: 5, completed: 0 }, { completion: 0, download: 0 }],
-    [{ total: 8, completed: 1, downloaded: 1 }, { completion: 13, download: 100 }],
+    [
+      { total: 5, completed: 0 },
+      { completion: 0, download: 0 },
+    ],
+    [
+      { total: 8, completed: 1, downloaded: 1 },
+      { completion: 13, download: 100 },
+    ],
   ])("%j gives %j", (stats, expected) => {
     expect(rates(toCounts(stats))).toEqual(expected);
   });

@@ -55,7 +55,8 @@ export function NotificationsCard() {
   const onChange = (on: boolean) =>
     save.mutate(on, {
       onSuccess: () => toast.success(on ? t.notifications.on : t.notifications.off),
-      onError: (err) => toast.error(t.notifications.saveFailed, { description: err instanceof Error ? err.message : undefined }),
+      onError: (err) =>
+        toast.error(t.notifications.saveFailed, { description: err instanceof Error ? err.message : undefined }),
     });
 
   return (

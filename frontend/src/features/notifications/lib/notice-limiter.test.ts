@@ -29,12 +29,7 @@ function run(steps: Step[]): Shown[] {
   return shown;
 }
 
-const burst: Step[] = [
-  ...Array.from({ length: 12 }, (_, i): Step => [10 * i, done(`t${i}`)]),
-  [999],
-  [1000],
-  [1001],
-];
+const burst: Step[] = [...Array.from({ length: 12 }, (_, i): Step => [10 * i, done(`t${i}`)]), [999], [1000], [1001]];
 
 describe("NoticeLimiter", () => {
   it.each<[string, Step[], Shown[]]>([
@@ -63,7 +58,15 @@ describe("NoticeLimiter", () => {
     ],
     [
       "mixed kinds: one line each",
-      [[0, done("a")], [100, done("b")], [200, failed("c")], [300, failed("d")], [400, failed("e")], [500, batch(2, 3)], [1000]],
+      [
+        [0, done("a")],
+        [100, done("b")],
+        [200, failed("c")],
+        [300, failed("d")],
+        [400, failed("e")],
+        [500, batch(2, 3)],
+        [1000],
+      ],
       [
         [0, "任务已完成", "a"],
         [1000, "1 个任务已完成\n3 个任务失败\n批量任务已结束：2 个完成，3 个失败", ""],

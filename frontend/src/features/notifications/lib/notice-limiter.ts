@@ -1,6 +1,5 @@
 import { t } from "@/i18n";
 
-
 export type NoticeEvent =
   | { kind: "completed"; taskId: string }
   | { kind: "failed"; taskId: string; error?: string }
@@ -17,7 +16,10 @@ export interface Notice {
 }
 
 function batchLine(e: Extract<NoticeEvent, { kind: "batch" }>) {
-  return t.notifications.batchEnded(e.completed, e.failed) + (e.cancelled > 0 ? t.notifications.batchCancelled(e.cancelled) : "");
+  return (
+    t.notifications.batchEnded(e.completed, e.failed) +
+    (e.cancelled > 0 ? t.notifications.batchCancelled(e.cancelled) : "")
+  );
 }
 
 /** The text of one notice that stands for `events` (in arrival order, at least one). */
@@ -42,9 +44,20 @@ export function summarise(events: readonly NoticeEvent[]): Omit<Notice, "id"> {
   const lone = tasks.length === 1;
   const lines: string[] = [];
   if (completed > 0) lines.push(lone ? t.notifications.taskCompleted : t.notifications.tasksCompleted(completed));
-  if (failed > 0) lines.push(lone ? (lastError ? t.notifications.taskFailedWith(lastError) : t.notifications.taskFailed) : t.notifications.tasksFailed(failed));
+  if (failed > 0)
+    lines.push(
+      lone
+        ? lastError
+          ? t.notifications.taskFailedWith(lastError)
+          : t.notifications.taskFailed
+        : t.notifications.tasksFailed(failed),
+    );
   lines.push(...batches);
-  return { title: t.notifications.title, body: lines.join("\n"), taskId: lone && batches.length === 0 ? (tasks[0] ?? "") : "" };
+  return {
+    title: t.notifications.title,
+    body: lines.join("\n"),
+    taskId: lone && batches.length === 0 ? (tasks[0] ?? "") : "",
+  };
 }
 
 /**

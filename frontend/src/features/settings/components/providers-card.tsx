@@ -10,7 +10,6 @@ import { cn } from "@/lib/utils";
 import type { ProviderRow, SettingsFormValues } from "../lib/form-values";
 import { SectionCard } from "./section-card";
 
-
 interface ProviderSwitchProps {
   row: ProviderRow;
   index: number;

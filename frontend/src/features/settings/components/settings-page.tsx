@@ -1,4 +1,5 @@
 import { RefreshCw, ServerCrash } from "lucide-react";
+import { Link } from "react-router";
 import { PageHeading } from "@/components/layout/page-heading";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
@@ -8,6 +9,8 @@ import { t } from "@/i18n";
 import { useSettings } from "../api/use-settings";
 import { AccessKeyCard } from "./access-key-card";
 import { SettingsForm } from "./settings-form";
+
+import WebhooksCard from "./webhooks-card";
 
 function Loading() {
   return (
@@ -44,7 +47,10 @@ export function SettingsPage() {
   return (
     <div className="space-y-8">
       <PageHeading first={t.settings.headingFirst} gold={t.settings.headingGold} className="animate-fade-up">
-        {t.settings.sub}
+        {t.settings.sub}{" "}
+        <Link className="text-gold-400 underline-offset-4 hover:underline" to="/api-docs">
+          {t.apiDocs.link}
+        </Link>
       </PageHeading>
       <AccessKeyCard />
       {query.data ? (
@@ -55,6 +61,9 @@ export function SettingsPage() {
         <Loading />
       )}
       <NotificationsCard />
+      {query.data && (
+        <WebhooksCard webhooks={query.data.webhooks} />
+      )}
     </div>
   );
 }

@@ -76,7 +76,12 @@ export function DetailPreviewCard({ task }: { task: Task }) {
                   <p className="text-sm font-medium text-foreground">{t.tasks.generating}</p>
                   <Progress value={progress} className="h-1.5" />
                   <p className="text-xs tabular-nums">{progress}%</p>
-                  <EstimateLine provider={task.provider?.name} model={task.model?.name} createdAt={task.createdAt} className="text-xs" />
+                  <EstimateLine
+                    provider={task.provider?.name}
+                    model={task.model?.name}
+                    createdAt={task.createdAt}
+                    className="text-xs"
+                  />
                 </div>
               ) : (
                 <p className="text-sm">{image ? t.tasks.noPicture : t.tasks.noVideo}</p>

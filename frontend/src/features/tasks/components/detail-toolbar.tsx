@@ -68,7 +68,12 @@ export function DetailToolbar({ task, fetching, onRefresh }: DetailToolbarProps)
             {downloading ? t.tasks.downloadingEllipsis : t.tasks.downloadLocal}
           </Button>
         )}
-        <Button variant="destructive-outline" size="sm" onClick={() => setConfirming("delete")} disabled={actions.deleting}>
+        <Button
+          variant="destructive-outline"
+          size="sm"
+          onClick={() => setConfirming("delete")}
+          disabled={actions.deleting}
+        >
           <Trash2 />
           {t.tasks.delete}
         </Button>

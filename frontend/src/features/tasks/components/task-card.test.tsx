@@ -1,8 +1,16 @@
-import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { useState } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Task } from "@/lib/types";
+import { relativeTime } from "../lib/relative-time";
 import { renderPage, sampleTask } from "../testing/render";
 import { TaskCard } from "./task-card";
+
+// Each drawing of a card reads its age once: the count of those reads counts the drawings.
+vi.mock("../lib/relative-time", async (original) => {
+  const actual = await original<typeof import("../lib/relative-time")>();
+  return { ...actual, relativeTime: vi.fn(actual.relativeTime) };
+});
 
 const ACTIONS = ["查看详情", "生成同款", "触发轮询", "取消任务", "重试", "下载视频", "打开文件夹", "删除任务"];
 const shownActions = () => ACTIONS.filter((name) => screen.queryByRole("button", { name }));
@@ -39,7 +47,9 @@ describe("TaskCard", () => {
     unmount();
 
     renderPage(
-      <TaskCard task={sampleTask({ status: "failed", errorMessage: "quota exceeded", downloadStatus: "downloading" })} />,
+      <TaskCard
+        task={sampleTask({ status: "failed", errorMessage: "quota exceeded", downloadStatus: "downloading" })}
+      />,
     );
     expect(screen.getByText("quota exceeded")).toBeTruthy();
     expect(screen.getByText("下载中")).toBeTruthy();
@@ -53,12 +63,32 @@ describe("TaskCard", () => {
     expect(screen.getByText("0% 完成")).toBeTruthy();
   });
 
+  it("is drawn again only when a field of its task changes, not for a new record of the same values", () => {
+    const task = sampleTask({ provider: { id: "p", name: "sora2m", displayName: "Sora" } });
+    let show: (next: Task) => void = () => {};
+    function Holder() {
+      const [shown, setShown] = useState(task);
+      show = setShown;
+      return <TaskCard task={shown} />;
+    }
+    renderPage(<Holder />);
+    const drawings = () => vi.mocked(relativeTime).mock.calls.length;
+    const first = drawings();
+    act(() => show({ ...task }));
+    expect(drawings()).toBe(first);
+    act(() => show({ ...task, progress: 41 }));
+    expect(drawings()).toBe(first + 1);
+    expect(screen.getByText("41% 完成")).toBeTruthy();
+  });
+
   it("pressing the card opens the detail view; pressing the preview of an unplayable task does not", () => {
     renderPage(<TaskCard task={sampleTask({ id: "a b", localImageUrls: ["/images/x.png", "/images/y.png"] })} />);
     fireEvent.click(screen.getByAltText("参考图"));
     expect(screen.getByTestId("location").textContent).toBe("/tasks");
     expect(screen.getByText("+1")).toBeTruthy();
 
+    // A real link, so the keyboard reaches the detail view as the pointer does.
+    expect(screen.getByRole("link", { name: "city at night" }).getAttribute("href")).toBe("/tasks?id=a%20b");
     fireEvent.click(screen.getByText("city at night"));
     expect(screen.getByTestId("location").textContent).toBe("/tasks?id=a%20b");
   });

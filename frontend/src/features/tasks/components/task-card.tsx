@@ -10,14 +10,8 @@ import {
   RotateCcw,
   Trash2,
 } from "lucide-react";
-import {
-  memo,
-  useCallback,
-  useState,
-  type KeyboardEvent,
-  type MouseEvent,
-} from "react";
-import { useNavigate } from "react-router";
+import { memo, useCallback, useState } from "react";
+import { Link, useNavigate } from "react-router";
 import { Progress } from "@/components/ui/progress";
 import { Spin } from "@/components/ui/spin";
 import { t } from "@/i18n";
@@ -35,6 +29,7 @@ import {
   canRetry,
   isDownloaded,
   isDownloading,
+  sameFields,
   taskProgress,
   text,
 } from "../lib/task-view";
@@ -46,42 +41,38 @@ import { type PendingConfirm, TaskConfirmDialogs } from "./task-confirm-dialogs"
 import { TaskMeta } from "./task-meta";
 import { TaskPreview } from "./task-preview";
 
-/** One task of the list; drawn again only when its own record changes. */
+const detailHref = (task: Task) => `/tasks?id=${encodeURIComponent(task.id)}`;
+
+/** Drawn again only when a field of its task changes, whatever record the list hands it. */
+const sameTask = (a: { task: Task }, b: { task: Task }) => sameFields(a.task, b.task);
+
+/**
+ * One task of the list. Its prompt is the link to the detail view, stretched over the whole card so
+ * that a press anywhere opens it; the preview and the actions sit above that link.
+ */
 export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
   useLanguage();
-  const navigate = useNavigate();
   const [playing, setPlaying] = useState(false);
   const play = useCallback(() => setPlaying(true), []);
   const status = statusDisplay(task.status);
   const progress = taskProgress(task);
-  const detailHref = `/tasks?id=${encodeURIComponent(task.id)}`;
-  const openDetail = () => void navigate(detailHref);
-  const onKey = (event: KeyboardEvent) => {
-    if (
-      event.target === event.currentTarget &&
-      (event.key === "Enter" || event.key === " ")
-    ) {
-      event.preventDefault();
-      openDetail();
-    }
-  };
 
   return (
     <>
       <article
-        tabIndex={0}
-        onClick={openDetail}
-        onKeyDown={onKey}
         data-task-id={task.id}
-        className="group glass flex cursor-pointer [contain-intrinsic-size:auto_8rem] [content-visibility:auto] flex-wrap gap-3 sm:flex-nowrap rounded-xl p-3 transition-all duration-200 outline-none hover:-translate-y-px hover:border-gold-400/30 hover:shadow-[0_10px_30px_-14px_var(--glow)] focus-visible:ring-2 focus-visible:ring-ring sm:gap-4 sm:p-4"
+        className="group glass relative flex [contain-intrinsic-size:auto_8rem] [content-visibility:auto] flex-wrap gap-3 sm:flex-nowrap rounded-xl p-3 transition-all duration-200 hover:-translate-y-px hover:border-gold-400/30 hover:shadow-[0_10px_30px_-14px_var(--glow)] sm:gap-4 sm:p-4"
       >
         <TaskPreview task={task} onPlay={play} />
 
         <div className="flex min-w-0 flex-1 flex-col gap-2">
           <div className="flex items-start gap-2">
-            <p className="line-clamp-2 flex-1 text-sm leading-snug font-medium wrap-anywhere">
+            <Link
+              to={detailHref(task)}
+              className="line-clamp-2 flex-1 text-sm leading-snug font-medium wrap-anywhere outline-none after:absolute after:inset-0 after:rounded-xl after:content-[''] focus-visible:after:ring-2 focus-visible:after:ring-ring focus-visible:after:ring-inset"
+            >
               {text(task.prompt)}
-            </p>
+            </Link>
             <StatusBadge status={task.status} className="mt-px" />
           </div>
 
@@ -90,19 +81,12 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
               <Progress value={progress} className="h-1" />
               <div className="flex flex-wrap items-center justify-between gap-x-3 text-[11px] text-muted-foreground tabular-nums">
                 <span>{t.tasks.progressDone(progress)}</span>
-                <EstimateLine
-                  provider={task.provider?.name}
-                  model={task.model?.name}
-                  createdAt={task.createdAt}
-                />
+                <EstimateLine provider={task.provider?.name} model={task.model?.name} createdAt={task.createdAt} />
               </div>
             </div>
           )}
           {status.key === "failed" && task.errorMessage && (
-            <p
-              className="truncate text-xs text-red-500 dark:text-red-400"
-              title={text(task.errorMessage)}
-            >
+            <p className="truncate text-xs text-red-500 dark:text-red-400" title={text(task.errorMessage)}>
               {text(task.errorMessage)}
             </p>
           )}
@@ -123,20 +107,17 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
                 {t.tasks.downloading}
               </span>
             )}
-            <span className="ml-auto whitespace-nowrap">
-              {relativeTime(task.createdAt)}
-            </span>
+            <span className="ml-auto whitespace-nowrap">{relativeTime(task.createdAt)}</span>
           </div>
         </div>
 
         <TaskActions task={task} />
       </article>
 
-      {/* Outside the card: presses inside a dialog must not bubble into the card and open the detail view. */}
       <VideoDialog task={task} open={playing} onOpenChange={setPlaying} />
     </>
   );
-});
+}, sameTask);
 
 // Progress and the like change many times a minute; the actions depend on none of them.
 const IGNORED_BY_ACTIONS = new Set([
@@ -148,31 +129,16 @@ const IGNORED_BY_ACTIONS = new Set([
   "lastPollAt",
 ]);
 
-export function sameForActions(a: { task: Task }, b: { task: Task }) {
-  if (a.task === b.task) return true;
-  const x = a.task as unknown as Record<string, unknown>;
-  const y = b.task as unknown as Record<string, unknown>;
-  for (const key of new Set([...Object.keys(x), ...Object.keys(y)])) {
-    if (!IGNORED_BY_ACTIONS.has(key) && x[key] !== y[key]) return false;
-  }
-  return true;
-}
-
-// Presses here, and inside its dialogs (whose events travel up through this box), stay off the card.
-const stop = (event: MouseEvent) => event.stopPropagation();
+const sameForActions = (a: { task: Task }, b: { task: Task }) => sameFields(a.task, b.task, IGNORED_BY_ACTIONS);
 
 const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
   useLanguage();
   const navigate = useNavigate();
   const actions = useTaskActions("list");
   const [confirming, setConfirming] = useState<PendingConfirm>(null);
-  const openDetail = () =>
-    void navigate(`/tasks?id=${encodeURIComponent(task.id)}`);
+  const openDetail = () => void navigate(detailHref(task));
   return (
-    <div
-      onClick={stop}
-      className="-mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-44 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0"
-    >
+    <div className="relative z-10 -mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-44 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0">
       <IconAction label={t.tasks.viewDetail} icon={Eye} onPress={openDetail} />
       <IconAction
         label={t.tasks.makeSimilar}
@@ -224,12 +190,7 @@ const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
           onPress={() => actions.openFolder(text(task.localVideoPath))}
         />
       )}
-      <IconAction
-        label={t.tasks.deleteTask}
-        icon={Trash2}
-        tone="danger"
-        onPress={() => setConfirming("delete")}
-      />
+      <IconAction label={t.tasks.deleteTask} icon={Trash2} tone="danger" onPress={() => setConfirming("delete")} />
 
       <TaskConfirmDialogs
         confirming={confirming}

@@ -73,7 +73,7 @@ describe("TaskDetail", () => {
 
   describe("cancel and retry", () => {
     const fetchAnswering = (status: number, body: unknown) =>
-      vi.fn(async (url: string, _init?: RequestInit) => new Response(JSON.stringify(body), { status }));
+      vi.fn(async (_url: string, _init?: RequestInit) => new Response(JSON.stringify(body), { status }));
     afterEach(() => vi.unstubAllGlobals());
 
     it.each([

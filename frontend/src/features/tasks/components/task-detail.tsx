@@ -25,7 +25,7 @@ function NotFound() {
   );
 }
 
-/** One task, read on its own and refreshed while it runs; live updates do not reach it. */
+/** One task, read on its own and kept current by the live updates. */
 export function TaskDetail({ id }: { id: string }) {
   const { data: task, isPending, isError, isFetching, refetch } = useTaskQuery(id);
 

@@ -28,7 +28,10 @@ interface ToolbarProps {
 
 export function TaskListToolbar(props: ToolbarProps) {
   const { status, onStatus, pageSize, onPageSize, total, fetching, onRefresh, clearing, onClear } = props;
-  const reportHref = exportTasksUrl({ status: status === "all" ? undefined : status, q: props.searchTerm || undefined });
+  const reportHref = exportTasksUrl({
+    status: status === "all" ? undefined : status,
+    q: props.searchTerm || undefined,
+  });
   return (
     <div className="flex flex-col gap-3 lg:flex-row lg:items-center lg:justify-between">
       <div className="flex flex-col gap-2 sm:flex-row">

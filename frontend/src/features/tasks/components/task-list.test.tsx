@@ -1,15 +1,18 @@
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
 import { api } from "@/lib/api";
-import type { ListResult, TaskQuery } from "@/lib/types";
-import { useTaskStore } from "@/stores/tasks";
+import { createLiveTaskCache } from "@/lib/live-task-cache";
+import { createQueryClient } from "@/lib/query-client";
+import type { ListResult, TaskQuery, TaskUpdate } from "@/lib/types";
 import { renderPage, sampleTask } from "../testing/render";
 import { TaskList } from "./task-list";
 
 const location = () => screen.getByTestId("location").textContent ?? "";
 
 const answer = (ids: string[], total = ids.length): ListResult => ({
-  items: ids.map((id, i) => sampleTask({ id, prompt: `prompt ${id}`, createdAt: new Date(2025, 0, 1 + i).toISOString() })),
+  items: ids.map((id, i) =>
+    sampleTask({ id, prompt: `prompt ${id}`, createdAt: new Date(2025, 0, 1 + i).toISOString() }),
+  ),
   total,
   limit: 25,
   offset: 0,
@@ -19,14 +22,15 @@ describe("TaskList", () => {
   let getTasks: MockInstance<typeof api.getTasks>;
 
   beforeEach(() => {
-    useTaskStore.getState().setTasks([]);
     getTasks = vi.spyOn(api, "getTasks");
   });
   afterEach(cleanup);
 
-  it("shows each answer through the store, newest first, and fetches again when the store asks", async () => {
+  it("shows each answer newest first, follows live updates, and fetches again for a task it lacks", async () => {
     getTasks.mockResolvedValueOnce(answer(["a", "b"])).mockResolvedValue(answer(["c"]));
-    renderPage(<TaskList />);
+    const client = createQueryClient();
+    const live = createLiveTaskCache(client);
+    renderPage(<TaskList />, "/tasks", client);
 
     await screen.findByText("prompt b");
     const prompts = screen.getAllByText(/^prompt /).map((el) => el.textContent);
@@ -34,14 +38,28 @@ describe("TaskList", () => {
     expect(screen.getByText("共 2 条")).toBeTruthy();
     expect(getTasks).toHaveBeenLastCalledWith({ status: undefined, limit: 25, offset: 0 });
 
-    act(() => useTaskStore.getState().updateTaskFromWS({ id: "elsewhere" } as never));
+    const update = (id: string, progress: number): TaskUpdate => ({
+      id,
+      status: "processing",
+      progress,
+      downloadStatus: "pending",
+      updatedAt: "2025-01-05T00:00:00Z",
+    });
+    act(() => live.push(update("a", 70)));
+    await screen.findByText("70% 完成");
+    expect(getTasks).toHaveBeenCalledTimes(1);
+
+    act(() => live.push(update("elsewhere", 5)));
     await screen.findByText("prompt c");
-    expect(useTaskStore.getState().needsRefresh).toBe(false);
-    expect([...useTaskStore.getState().tasks.keys()]).toEqual(["c"]);
+    expect(screen.queryByText("prompt a")).toBeNull();
+    live.dispose();
   });
 
   it("pages through the total; a new filter or page size returns to page 1", async () => {
-    getTasks.mockImplementation(async (q: TaskQuery = {}) => ({ ...answer([`at-${q.offset}`], 26), limit: q.limit ?? 0 }));
+    getTasks.mockImplementation(async (q: TaskQuery = {}) => ({
+      ...answer([`at-${q.offset}`], 26),
+      limit: q.limit ?? 0,
+    }));
     renderPage(<TaskList />);
 
     await screen.findByText("显示 1-25 / 共 26 条");

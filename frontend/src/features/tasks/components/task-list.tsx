@@ -1,12 +1,11 @@
 import { AlertCircle, FilterX, Plus, SearchX, Video, type LucideIcon } from "lucide-react";
-import { memo, useState } from "react";
+import { useState } from "react";
 import { Link } from "react-router";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
-import { useTaskStore } from "@/stores/tasks";
 import { useDeleteAllTasks } from "../api/task-actions";
 import { useSearchTerm } from "../hooks/use-search-term";
 import { useTaskList } from "../hooks/use-task-list";
@@ -33,7 +32,17 @@ function EmptyState() {
 }
 
 /** Tasks exist, but none the search or the filter lets through: say so, and offer the way back. */
-function NoMatch({ icon: Icon, text, action, onClear }: { icon: LucideIcon; text: string; action: string; onClear: () => void }) {
+function NoMatch({
+  icon: Icon,
+  text,
+  action,
+  onClear,
+}: {
+  icon: LucideIcon;
+  text: string;
+  action: string;
+  onClear: () => void;
+}) {
   return (
     <Card className="flex flex-col items-center gap-4 px-6 py-16 text-center">
       <div className="flex size-16 items-center justify-center rounded-2xl border border-gold-400/20 bg-gold-400/10">
@@ -49,17 +58,15 @@ function NoMatch({ icon: Icon, text, action, onClear }: { icon: LucideIcon; text
 
 function LoadError({ message }: { message: string }) {
   return (
-    <Card role="alert" className="flex items-center gap-3 border-red-500/30 px-5 py-4 text-sm text-red-600 dark:text-red-400">
+    <Card
+      role="alert"
+      className="flex items-center gap-3 border-red-500/30 px-5 py-4 text-sm text-red-600 dark:text-red-400"
+    >
       <AlertCircle className="size-4 shrink-0" />
       <span className="min-w-0 break-all">{message}</span>
     </Card>
   );
 }
-
-const TaskRow = memo(function TaskRow({ id }: { id: string }) {
-  const task = useTaskStore((s) => s.tasks.get(id));
-  return task ? <TaskCard task={task} /> : null;
-});
 
 export function TaskList() {
   const search = useSearchTerm();
@@ -88,11 +95,20 @@ export function TaskList() {
         <Spinner />
       </div>
     );
-  } else if (list.taskIds.length === 0) {
+  } else if (list.tasks.length === 0) {
     if (search.term) {
-      body = <NoMatch icon={SearchX} text={t.taskSearch.noMatch(search.term)} action={t.taskSearch.showAll} onClear={search.clear} />;
+      body = (
+        <NoMatch
+          icon={SearchX}
+          text={t.taskSearch.noMatch(search.term)}
+          action={t.taskSearch.showAll}
+          onClear={search.clear}
+        />
+      );
     } else if (list.status !== "all") {
-      body = <NoMatch icon={FilterX} text={t.tasks.noFilterMatch} action={t.tasks.clearFilter} onClear={list.clearStatus} />;
+      body = (
+        <NoMatch icon={FilterX} text={t.tasks.noFilterMatch} action={t.tasks.clearFilter} onClear={list.clearStatus} />
+      );
     } else {
       body = <EmptyState />;
     }
@@ -101,8 +117,8 @@ export function TaskList() {
       <>
         {/* The page scrolls the list; cards out of view are skipped by the browser (content-visibility). */}
         <div className="space-y-3" data-testid="task-list">
-          {list.taskIds.map((id) => (
-            <TaskRow key={id} id={id} />
+          {list.tasks.map((task) => (
+            <TaskCard key={task.id} task={task} />
           ))}
         </div>
         {list.total > list.pageSize && (

@@ -1,5 +1,4 @@
 import { CheckCircle2, ImageIcon, Maximize2, Play, Video } from "lucide-react";
-import type { MouseEvent } from "react";
 import { t } from "@/i18n";
 import { getImageUrl, getPictureUrl, getThumbnailUrl, getVideoUrl } from "@/lib/api";
 import type { Task } from "@/lib/types";
@@ -28,11 +27,6 @@ export function TaskPreview({ task, onPlay }: { task: Task; onPlay: () => void }
   const references = referenceImages(task);
   const firstReference = references[0];
   const thumbnail = getThumbnailUrl(task);
-
-  const press = (event: MouseEvent) => {
-    event.stopPropagation();
-    if (playable) onPlay();
-  };
 
   let content;
   if (finished) {
@@ -80,15 +74,15 @@ export function TaskPreview({ task, onPlay }: { task: Task; onPlay: () => void }
   }
 
   return (
+    // Above the card's link: a press here plays, or does nothing, but never opens the detail view.
     <div
-      onClick={press}
       className={cn(
-        "group/preview relative h-20 w-32 shrink-0 overflow-hidden rounded-lg border border-border bg-muted",
+        "group/preview relative z-10 h-20 w-32 shrink-0 overflow-hidden rounded-lg border border-border bg-muted",
         playable ? "cursor-pointer" : "cursor-default",
       )}
     >
       {playable ? (
-        <button type="button" className="absolute inset-0 z-10 cursor-pointer" onClick={press}>
+        <button type="button" className="absolute inset-0 z-10 cursor-pointer" onClick={onPlay}>
           <span className="sr-only">{image ? t.tasks.viewFullSize : t.tasks.preview}</span>
         </button>
       ) : null}

@@ -3,7 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } fr
 import { api } from "@/lib/api";
 import { AUTH_STORAGE_KEY } from "@/lib/storage";
 import type { ListResult, TaskQuery } from "@/lib/types";
-import { useTaskStore } from "@/stores/tasks";
 import { SEARCH_DEBOUNCE_MS } from "../hooks/use-search-term";
 import { renderPage, sampleTask } from "../testing/render";
 import { TaskList } from "./task-list";
@@ -14,7 +13,9 @@ const PROMPTS = ["夕阳下的海边", "城市夜景霓虹灯", "海边的城市
 function fakeList(q: TaskQuery = {}): ListResult {
   const found = PROMPTS.filter((p) => !q.q || p.includes(q.q));
   return {
-    items: found.map((prompt, i) => sampleTask({ id: `t${i}`, prompt, createdAt: new Date(2025, 0, 1 + i).toISOString() })),
+    items: found.map((prompt, i) =>
+      sampleTask({ id: `t${i}`, prompt, createdAt: new Date(2025, 0, 1 + i).toISOString() }),
+    ),
     total: found.length * 20,
     limit: q.limit ?? 25,
     offset: q.offset ?? 0,
@@ -29,7 +30,6 @@ describe("the tasks page search box", () => {
   let getTasks: MockInstance<typeof api.getTasks>;
 
   beforeEach(() => {
-    useTaskStore.getState().setTasks([]);
     getTasks = vi.spyOn(api, "getTasks").mockImplementation(async (q) => fakeList(q));
   });
   afterEach(() => {
@@ -64,17 +64,21 @@ describe("the tasks page search box", () => {
     expect(getTasks).toHaveBeenCalledWith({ status: undefined, q: "海边", limit: 25, offset: 0 });
 
     fireEvent.change(screen.getByRole("combobox", { name: "状态筛选" }), { target: { value: "failed" } });
-    await waitFor(() => expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", q: "海边", limit: 25, offset: 0 }));
+    await waitFor(() =>
+      expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", q: "海边", limit: 25, offset: 0 }),
+    );
 
     fireEvent.click(screen.getByRole("button", { name: "清除搜索" }));
     expect(box().value).toBe("");
     await waitFor(() => expect(location()).toBe("/tasks?status=failed"));
-    await waitFor(() => expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", q: undefined, limit: 25, offset: 0 }));
+    await waitFor(() =>
+      expect(getTasks).toHaveBeenLastCalledWith({ status: "failed", q: undefined, limit: 25, offset: 0 }),
+    );
   });
 
   it("names the term when nothing matches, and shows the server's refusal", async () => {
     renderPage(<TaskList />, "/tasks?q=%22%25_OR");
-    await screen.findByText("没有找到提示词包含“\"%_OR”的任务");
+    await screen.findByText('没有找到提示词包含“"%_OR”的任务');
     fireEvent.click(screen.getByRole("button", { name: "显示全部任务" }));
     await screen.findByText("夕阳下的海边");
     cleanup();

@@ -28,5 +28,9 @@ function subscribe(listener: () => void) {
 
 /** The current time in milliseconds, updated once a minute. */
 export function useMinuteNow(): number {
-  return useSyncExternalStore(subscribe, () => now, () => now);
+  return useSyncExternalStore(
+    subscribe,
+    () => now,
+    () => now,
+  );
 }

@@ -31,7 +31,9 @@ export function useTaskActions(where: "list" | "detail") {
       poll.mutate(id, {
         onSuccess: () => inDetail && toast.success(t.tasks.pollTriggered),
         onError: (error) =>
-          inDetail ? toast.error(t.tasks.pollFailed, { description: reason(error) }) : console.error(t.tasks.pollFailedConsole, error),
+          inDetail
+            ? toast.error(t.tasks.pollFailed, { description: reason(error) })
+            : console.error(t.tasks.pollFailedConsole, error),
       }),
     download: (id: string) =>
       download.mutate(id, {

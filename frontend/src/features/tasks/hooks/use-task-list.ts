@@ -1,16 +1,16 @@
-import { useCallback, useEffect } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import { useSearchParams } from "react-router";
-import { useShallow } from "zustand/react/shallow";
-import { taskIdsNewestFirst, useTaskStore } from "@/stores/tasks";
+import type { Task } from "@/lib/types";
 import { useTasksQuery } from "../api/get-tasks";
 import { readListView, writeListView, type ListView, type StatusFilter } from "../lib/list-address";
 import { pageCount } from "../lib/pager";
 
 export { PAGE_SIZES, STATUS_FILTERS, type StatusFilter } from "../lib/list-address";
-/** Updates naming unknown tasks fetch the list again at most this often. */
-export const REFRESH_GAP_MS = 1_000;
 
-/** The list's filter, paging and data: each answer replaces the task store, which the list shows. */
+const newestFirst = (tasks: readonly Task[]) =>
+  [...tasks].sort((a, b) => Date.parse(b.createdAt) - Date.parse(a.createdAt));
+
+/** The list's filter, paging and data; live updates reach the data through the query cache. */
 export function useTaskList(search = "") {
   const [params, setParams] = useSearchParams();
   const { status, pageSize, page } = readListView(params);
@@ -27,30 +27,9 @@ export function useTaskList(search = "") {
     limit: pageSize,
     offset: (page - 1) * pageSize,
   });
-  const { data, dataUpdatedAt, refetch, isFetching } = query;
-
-  const setTasks = useTaskStore((s) => s.setTasks);
-  useEffect(() => {
-    if (data) setTasks(data.items ?? []);
-  }, [data, dataUpdatedAt, setTasks]);
-
-  // A stream of updates for tasks elsewhere must not become a stream of fetches: one fetch at a
-  // time, joined rather than restarted, and a short gap after the last answer.
-  const needsRefresh = useTaskStore((s) => s.needsRefresh);
-  useEffect(() => {
-    if (!needsRefresh || isFetching) return;
-    const timer = setTimeout(
-      () => {
-        useTaskStore.getState().clearNeedsRefresh();
-        void refetch({ cancelRefetch: false });
-      },
-      Math.max(0, dataUpdatedAt + REFRESH_GAP_MS - Date.now()),
-    );
-    return () => clearTimeout(timer);
-  }, [needsRefresh, isFetching, dataUpdatedAt, refetch]);
-
-  // Only the order is read here: each card follows its own record, so an update redraws one card.
-  const taskIds = useTaskStore(useShallow((s) => taskIdsNewestFirst(s.tasks)));
+  const { data, refetch, isFetching } = query;
+  // A live update gives its task a new record and leaves the others as they were.
+  const tasks = useMemo(() => newestFirst(data?.items ?? []), [data]);
 
   const total = Number(data?.total) || 0;
   const pages = pageCount(total, pageSize);
@@ -60,7 +39,7 @@ export function useTaskList(search = "") {
   }, [data, page, pages, show]);
 
   return {
-    taskIds,
+    tasks,
     total,
     pages,
     page,

@@ -15,12 +15,54 @@ export interface StatusDisplay {
 
 // Labels are read when shown, so they follow the chosen language.
 const DISPLAYS: Record<StatusKey, Omit<StatusDisplay, "key">> = {
-  pending: { get label() { return t.tasks.status.pending; }, tone: "grey", icon: Clock, inFlight: true },
-  submitted: { get label() { return t.tasks.status.submitted; }, tone: "blue", icon: Loader2, inFlight: true },
-  processing: { get label() { return t.tasks.status.processing; }, tone: "yellow", icon: Loader2, inFlight: true },
-  completed: { get label() { return t.tasks.status.completed; }, tone: "green", icon: CheckCircle2, inFlight: false },
-  failed: { get label() { return t.tasks.status.failed; }, tone: "red", icon: XCircle, inFlight: false },
-  cancelled: { get label() { return t.tasks.status.cancelled; }, tone: "grey", icon: Ban, inFlight: false },
+  pending: {
+    get label() {
+      return t.tasks.status.pending;
+    },
+    tone: "grey",
+    icon: Clock,
+    inFlight: true,
+  },
+  submitted: {
+    get label() {
+      return t.tasks.status.submitted;
+    },
+    tone: "blue",
+    icon: Loader2,
+    inFlight: true,
+  },
+  processing: {
+    get label() {
+      return t.tasks.status.processing;
+    },
+    tone: "yellow",
+    icon: Loader2,
+    inFlight: true,
+  },
+  completed: {
+    get label() {
+      return t.tasks.status.completed;
+    },
+    tone: "green",
+    icon: CheckCircle2,
+    inFlight: false,
+  },
+  failed: {
+    get label() {
+      return t.tasks.status.failed;
+    },
+    tone: "red",
+    icon: XCircle,
+    inFlight: false,
+  },
+  cancelled: {
+    get label() {
+      return t.tasks.status.cancelled;
+    },
+    tone: "grey",
+    icon: Ban,
+    inFlight: false,
+  },
 };
 
 /** How a status is shown; anything the table does not know is shown as pending. */

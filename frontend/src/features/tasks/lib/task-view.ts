@@ -41,7 +41,19 @@ export function canOpenFolder(task: Pick<Task, "localVideoPath" | "downloadStatu
   return !!task.localVideoPath && isDownloaded(task);
 }
 
-export const text = (value: unknown): string => (typeof value === "string" ? value : value == null ? "" : String(value));
+/** Whether two records hold the same value in every member but the ignored ones. */
+export function sameFields(a: Task, b: Task, ignored?: ReadonlySet<string>): boolean {
+  if (a === b) return true;
+  const x = a as unknown as Record<string, unknown>;
+  const y = b as unknown as Record<string, unknown>;
+  for (const key of new Set([...Object.keys(x), ...Object.keys(y)])) {
+    if (!ignored?.has(key) && x[key] !== y[key]) return false;
+  }
+  return true;
+}
+
+export const text = (value: unknown): string =>
+  typeof value === "string" ? value : value == null ? "" : String(value);
 
 export { isImageTask } from "@/lib/api";
 

@@ -1,4 +1,4 @@
-import { QueryClientProvider } from "@tanstack/react-query";
+import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
@@ -25,13 +25,21 @@ function Where() {
 }
 
 /** Renders inside the providers the pages have, with the current address readable as "location". */
-export function renderPage(ui: ReactNode, at = "/tasks") {
+export function renderPage(ui: ReactNode, at = "/tasks", client: QueryClient = createQueryClient()) {
   return render(
-    <QueryClientProvider client={createQueryClient()}>
+    <QueryClientProvider client={client}>
       <TooltipProvider>
         <MemoryRouter initialEntries={[at]}>
           <Routes>
-            <Route path="*" element={<>{ui}<Where /></>} />
+            <Route
+              path="*"
+              element={
+                <>
+                  {ui}
+                  <Where />
+                </>
+              }
+            />
           </Routes>
         </MemoryRouter>
       </TooltipProvider>

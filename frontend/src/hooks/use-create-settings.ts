@@ -3,7 +3,7 @@ import { t } from "@/i18n";
 import { api } from "@/lib/api";
 import { providerKeys, settingsKeys } from "@/lib/query-keys";
 import type { Defaults } from "@/lib/types";
-import { FALLBACK_DEFAULTS } from "../lib/providers";
+import { FALLBACK_DEFAULTS } from "@/lib/providers";
 
 // Both are loaded once per document: a catalogue that failed is asked for again on the next visit,
 // failed defaults give way to the fallback for good.

@@ -1,0 +1,107 @@
+#include "webhook/feed.h"
+
+#include "eventbus/channel_bus.h"
+#include "model/status.h"
+#include "notify/outcome_watch.h"
+#include "webhook/dispatcher.h"
+
+#include <boost/json.hpp>
+
+namespace reelvane::webhook {
+
+namespace json = boost::json;
+
+namespace {
+
+// Tasks remembered as announced; past it the memory starts again (a task announced twice after
+// that many others is the worst outcome).
+constexpr std::size_t kRememberedTasks = 50'000;
+
+std::string textAt(const json::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    return v && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+int numberAt(const json::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    return v && v->is_int64() ? static_cast<int>(v->get_int64()) : 0;
+}
+
+bool downloadEnded(std::string_view s) {
+    using model::DownloadStatus;
+    return s == DownloadStatus::Completed || s == DownloadStatus::Failed || s == DownloadStatus::Skipped;
+}
+
+} // namespace
+
+std::optional<Event> EventReader::observe(std::string_view messageJson) {
+    boost::system::error_code ec;
+    const json::value doc = json::parse(messageJson, ec);
+    if (ec || !doc.is_object())
+        return std::nullopt;
+    const auto& message = doc.get_object();
+    const auto* dataValue = message.if_contains("data");
+    const json::object empty;
+    const auto& data = dataValue && dataValue->is_object() ? dataValue->get_object() : empty;
+    const std::string type = textAt(message, "type");
+
+    if (type == notify::kBatchFinishedType)
+        return Event{.name = std::string(kBatchEnded),
+                     .batchId = textAt(data, "batchId"),
+                     .total = numberAt(data, "total"),
+                     .completed = numberAt(data, "completed"),
+                     .failed = numberAt(data, "failed"),
+                     .cancelled = numberAt(data, "cancelled")};
+    if (type == kQueuePausedMessage)
+        return Event{.name = std::string(kQueuePaused), .reason = textAt(data, "reason")};
+    if (type != "task_update")
+        return std::nullopt;
+
+    const std::string id = textAt(data, "id");
+    const std::string status = textAt(data, "status");
+    std::string_view name;
+    if (status == model::TaskStatus::Failed)
+        name = kTaskFailed;
+    else if (status == model::TaskStatus::Completed && downloadEnded(textAt(data, "downloadStatus")))
+        name = kTaskCompleted;
+    else {
+        // Leaving an end state (a retry) makes the next end news again.
+        if (!status.empty() && !model::TaskStatus::isFinal(status))
+            announced_.erase(id);
+        return std::nullopt;
+    }
+    if (id.empty())
+        return std::nullopt;
+    if (const auto it = announced_.find(id); it != announced_.end() && it->second == status)
+        return std::nullopt;
+    if (announced_.size() >= kRememberedTasks)
+        announced_.clear();
+    announced_.insert_or_assign(id, status);
+
+    Event e = lookup_ ? lookup_(id).value_or(Event{}) : Event{};
+    e.name = std::string(name);
+    e.taskId = id;
+    e.status = status;
+    if (e.error.empty())
+        e.error = textAt(data, "errorMessage");
+    if (e.localFile.empty())
+        e.localFile = textAt(data, "localVideoPath");
+    return e;
+}
+
+Feed::Feed(std::shared_ptr<eventbus::ChannelBus> bus, std::shared_ptr<Dispatcher> dispatcher,
+           EventReader::TaskLookup lookup)
+    : bus_(std::move(bus)), dispatcher_(std::move(dispatcher)), inbox_(bus_->Subscribe()),
+      reader_(std::move(lookup)), thread_([this] {
+          while (auto message = inbox_->receive())
+              if (auto event = reader_.observe(**message))
+                  dispatcher_->publish(*event);
+      }) {}
+
+Feed::~Feed() {
+    bus_->Unsubscribe(inbox_);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+} // namespace reelvane::webhook

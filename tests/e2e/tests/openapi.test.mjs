@@ -1,0 +1,194 @@
+import assert from 'node:assert/strict';
+import { createHmac } from 'node:crypto';
+import { createServer } from 'node:http';
+import { after, before, describe, test } from 'node:test';
+import { desktop, openPage, phone, screenshot, uniqueKey } from '../lib/browser.mjs';
+import { openApiChecker } from '../lib/openapi.mjs';
+import { startProgram, waitFor } from '../lib/program.mjs';
+import { programAndBrowser } from '../lib/suite.mjs';
+
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==',
+  'base64',
+);
+const VIDEO = { provider: 'sora2m', model: 'sora-2', duration: 10, aspectRatio: '16:9' };
+
+describe('the OpenAPI description against the real program', () => {
+  let program, doc, checker;
+  before(async () => {
+    program = await startProgram();
+    const res = await fetch(program.baseUrl + '/api/openapi.json');
+    assert.equal(res.status, 200);
+    doc = await res.json();
+    checker = openApiChecker(doc);
+  });
+  after(() => program?.stop());
+
+  // Sends one request and checks its answer against the description; gives status and body.
+  async function call(method, path, { key, body, form, expect } = {}) {
+    const headers = {};
+    if (key) headers['X-API-Key'] = key;
+    if (body !== undefined) headers['Content-Type'] = 'application/json';
+    const res = await fetch(program.baseUrl + path, {
+      method, headers, body: form ?? (body === undefined ? undefined : JSON.stringify(body)),
+    });
+    const text = await res.text();
+    if (expect) assert.equal(res.status, expect, `${method} ${path}: ${text.slice(0, 300)}`);
+    checker.check(method, path, res.status, res.headers.get('content-type') ?? '', text);
+    return { status: res.status, json: () => JSON.parse(text) };
+  }
+
+  test('every example in the description fits its schema', () => {
+    assert.deepEqual(checker.checkExamples(), []);
+  });
+
+  test('the answers of every route fit the description', async () => {
+    const key = uniqueKey('openapi');
+    await call('GET', '/healthz', { expect: 200 });
+    await call('GET', '/api/openapi.json', { expect: 200 });
+    await call('GET', '/settings', { expect: 200 });
+    await call('GET', '/settings/configured', { expect: 200 });
+    await call('GET', '/settings/defaults', { expect: 200 });
+    await call('POST', '/settings', { body: {}, expect: 200 });
+    await call('POST', '/settings', { body: { serverPort: 'x' }, expect: 400 });
+    await call('POST', '/system/open-folder', { body: {}, expect: 400 });
+    await call('GET', '/ws', { expect: 400 });
+
+    // A webhook receiver on the loopback interface, checking the signature of what comes.
+    const received = [];
+    const receiver = createServer((req, res) => {
+      let body = '';
+      req.on('data', (d) => (body += d));
+      req.on('end', () => {
+        received.push({ body, signature: req.headers['x-reelvane-signature'] });
+        res.writeHead(204).end();
+      });
+    });
+    await new Promise((r) => receiver.listen(0, '127.0.0.1', r));
+    const hook = { url: `http://127.0.0.1:${receiver.address().port}/hook`, events: ['task_completed'], format: 'json', secret: 'hook-secret-123' };
+    await call('POST', '/settings', { body: { webhooks: [hook] }, expect: 200 });
+    const [saved] = (await call('GET', '/settings', { expect: 200 })).json().webhooks;
+    assert.equal(saved.secret, 'hook****-123');
+    await call('POST', '/settings', { body: { webhooks: [{ url: `${program.baseUrl}/settings` }] }, expect: 400 });
+    const tested = (await call('POST', '/settings/webhooks/test', { body: saved, expect: 200 })).json();
+    assert.deepEqual(tested, { success: true, status: 204 });
+    assert.equal(received[0].signature, 'sha256=' + createHmac('sha256', hook.secret).update(received[0].body).digest('hex'));
+    assert.equal(JSON.parse(received[0].body).event, 'test');
+    const { results } = (await call('GET', '/settings/webhooks/results', { expect: 200 })).json();
+    assert.equal(results[0].id, saved.id);
+    await call('POST', '/settings/webhooks/test', { body: { url: 'ftp://x' }, expect: 400 });
+
+    await call('POST', '/api/tasks/submit', { body: { ...VIDEO, prompt: 'no key' }, expect: 401 });
+    await call('POST', '/api/tasks/submit', { key, body: { provider: 'sora2m' }, expect: 400 });
+    const refused = await call('POST', '/api/tasks/submit', { key, body: { ...VIDEO, provider: 'nope', prompt: 'x' }, expect: 200 });
+    assert.equal(refused.json().success, false);
+    const video = (await call('POST', '/api/tasks/submit', { key, body: { ...VIDEO, prompt: '海边的日落' }, expect: 200 })).json();
+    assert.ok(video.success, JSON.stringify(video));
+    const batch = (await call('POST', '/api/tasks/batch', {
+      key,
+      expect: 200,
+      body: [
+        { provider: 'geminiimg', model: 'gemini-3-pro-image-preview', prompt: '一只红狐狸', aspectRatio: '1:1' },
+        { ...VIDEO, prompt: '雨后的石板路' },
+      ],
+    })).json();
+    assert.equal(batch.successCount, 2);
+    const [, cancelMe] = batch.results.map((r) => r.taskId);
+
+    // A task that has run its whole course shows the most fields.
+    await waitFor(async () => (await program.task(key, video.taskId)).downloadStatus === 'completed', { what: 'the download' });
+    const done = (await call('GET', `/api/tasks/${video.taskId}`, { key, expect: 200 })).json();
+    await call('GET', '/api/tasks/nope', { key, expect: 404 });
+    await call('GET', '/api/tasks?limit=50', { key, expect: 200 });
+    await call('GET', '/api/tasks?limit=x', { key, expect: 400 });
+    await call('GET', '/api/stats', { key, expect: 200 });
+    await call('GET', '/api/providers', { key, expect: 200 });
+    await call('GET', '/api/providers/config', { key, expect: 200 });
+    await call('GET', '/api/estimates', { key, expect: 200 });
+    await call('GET', '/api/tasks/export.csv', { key, expect: 200 });
+    await call('POST', '/api/tasks/export.csv', { key, body: { ids: [video.taskId] }, expect: 200 });
+
+    await call('POST', `/api/tasks/${video.taskId}/poll`, { key, expect: 200 });
+    await call('POST', '/api/tasks/nope/poll', { key, expect: 500 });
+    await call('POST', `/api/tasks/${video.taskId}/download`, { key, expect: 200 });
+    await call('POST', `/api/tasks/${video.taskId}/cancel`, { key, expect: 409 });
+    await call('POST', '/api/tasks/nope/cancel', { key, expect: 404 });
+    await call('POST', `/api/tasks/${video.taskId}/retry`, { key, expect: 409 });
+    const cancelled = await call('POST', `/api/tasks/${cancelMe}/cancel`, { key });
+    if (cancelled.status === 200) await call('POST', `/api/tasks/${cancelMe}/retry`, { key, expect: 200 });
+
+    const form = new FormData();
+    form.append('file', new Blob([PNG], { type: 'image/png' }), 'ref.png');
+    const upload = (await call('POST', '/api/images/upload', { key, form, expect: 200 })).json();
+    await call('POST', '/api/images/upload', { key, form: new FormData(), expect: 400 });
+    await call('POST', '/api/images/rehost', { key, body: { localUrl: upload.localUrl }, expect: 200 });
+    await call('POST', '/api/images/rehost', { key, body: {}, expect: 400 });
+    await call('POST', '/api/images/rehost', { key, body: { localUrl: '/images/missing.png' }, expect: 404 });
+
+    const videoFile = done.localVideoPath.split('/').pop();
+    await call('GET', `/videos/${encodeURIComponent(videoFile)}`, { expect: 200 });
+    await call('HEAD', `/videos/${encodeURIComponent(videoFile)}`, { expect: 200 });
+    await call('GET', '/videos/missing.mp4', { expect: 404 });
+    await call('GET', upload.localUrl, { expect: 200 });
+    await call('HEAD', upload.localUrl, { expect: 200 });
+    if (done.localThumbPath) {
+      const thumb = `/thumbnails/${encodeURIComponent(done.localThumbPath.split('/').pop())}`;
+      await call('GET', thumb, { expect: 200 });
+      await call('HEAD', thumb, { expect: 200 });
+    }
+
+    await call('DELETE', `/api/tasks/${video.taskId}`, { key, expect: 200 });
+    await call('DELETE', '/api/tasks/nope', { key, expect: 404 });
+    await call('DELETE', '/api/tasks', { key, expect: 200 });
+    // The finished video task reached the webhook too, once.
+    await waitFor(() => received.some((r) => JSON.parse(r.body).event === 'task_completed'), { what: 'the webhook' });
+    const completed = received.filter((r) => JSON.parse(r.body).event === 'task_completed').map((r) => JSON.parse(r.body));
+    assert.equal(completed.filter((b) => b.taskId === video.taskId).length, 1);
+    assert.equal(completed.find((b) => b.taskId === video.taskId).localFile, done.localVideoPath);
+    receiver.close();
+
+    const missed = checker.operations().filter((op) => !checker.covered.has(op));
+    if (missed.length) console.log(`operations not called here: ${missed.join(', ')}`);
+  });
+});
+
+describe('the API docs page', () => {
+  let program, browser;
+  programAndBrowser({}, (started) => ({ program, browser } = started));
+
+  // Everything the page asks for, so a renderer reaching outside or loading on other pages shows.
+  async function visit(route, options) {
+    const opened = await openPage(browser, options);
+    const requests = [];
+    opened.page.on('request', (r) => requests.push(r.url()));
+    await opened.page.goto(program.baseUrl + route);
+    return { ...opened, requests };
+  }
+
+  test('renders every route of the description from the program alone, key filled in', async () => {
+    const key = uniqueKey('docs');
+    for (const [viewport, colorScheme, name] of [[desktop, 'dark', 'api-docs-desktop-dark'], [phone, 'light', 'api-docs-phone-light']]) {
+      const { page, errors, requests, close } = await visit('/api-docs', { viewport, colorScheme, apiKey: key });
+      const docs = page.getByTestId('api-description');
+      await docs.getByText('/api/tasks/submit').first().waitFor();
+      await docs.getByText('/settings/defaults').first().waitFor();
+      // The stored key is the one "Try it out" sends.
+      await docs.getByRole('button', { name: /authorize/i }).first().waitFor();
+      assert.ok(await page.evaluate(() => document.querySelector('.auth-wrapper .authorize.locked') !== null),
+        'the key scheme is not filled in');
+      await screenshot(page, name);
+      assert.deepEqual(requests.filter((u) => !u.startsWith(program.baseUrl) && !/^(data|blob):/.test(u)), []);
+      assert.deepEqual(errors, []);
+      await close();
+    }
+  });
+
+  test('the renderer is loaded by the docs page only', async () => {
+    for (const route of ['/', '/create', '/batch', '/tasks', '/preferences']) {
+      const { page, requests, close } = await visit(route, { apiKey: uniqueKey('docs') });
+      await page.waitForLoadState('networkidle');
+      assert.deepEqual(requests.filter((u) => /swagger/i.test(u)), [], route);
+      await close();
+    }
+  });
+});
