@@ -1,5 +1,6 @@
 #include "database/schema.h"
 
+#include "database/derived_table.h"
 #include "database/task_counts.h"
 #include "database/task_search.h"
 #include "database/task_tags.h"
@@ -197,13 +198,6 @@ std::string addColumnSql(std::string_view table, const ColumnDef& c) {
     return sql;
 }
 
-Result<bool> tableExists(Connection& conn, std::string_view table) {
-    auto st = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    if (!st)
-        return fail(st.error());
-    st->bindText(1, table);
-    return st->step();
-}
 
 Status addMissingColumns(Connection& conn, const TableDef& t) {
     for (const auto& c : t.columns) {

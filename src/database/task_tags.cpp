@@ -1,5 +1,7 @@
 #include "database/task_tags.h"
 
+#include "database/derived_table.h"
+
 namespace reelvane::database {
 
 namespace {
@@ -46,25 +48,10 @@ BEGIN
 END;
 )sql";
 
-Result<bool> tableExists(Connection& conn) {
-    auto st =
-        conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'task_tags'");
-    if (!st)
-        return fail(st.error());
-    return st->step();
-}
-
 } // namespace
 
 Status migrateTaskTags(Connection& conn) {
-    auto exists = tableExists(conn);
-    if (!exists)
-        return fail(exists.error());
-    if (!*exists) {
-        if (auto st = conn.exec(createTable); !st)
-            return st;
-    }
-    return conn.exec(createTriggers);
+    return migrateDerivedTable(conn, "task_tags", createTable, createTriggers);
 }
 
 } // namespace reelvane::database

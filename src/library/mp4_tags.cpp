@@ -118,61 +118,67 @@ std::string newIlst(std::string_view buf, const Box* oldIlst, const Items& items
     return box("ilst", payload);
 }
 
+// `kids` as they are, but the first of `type` replaced by what `rebuild` makes of it, or what it
+// makes of nothing appended when there is none.
+template <class Rebuild>
+Result<std::string> withChildRebuilt(std::string_view buf, const std::vector<Box>& kids,
+                                     std::string_view type, Rebuild rebuild) {
+    std::string out;
+    bool placed = false;
+    for (const auto& b : kids) {
+        if (b.type != type || placed) {
+            out += buf.substr(b.start, b.size);
+            continue;
+        }
+        auto rebuilt = rebuild(&b);
+        if (!rebuilt)
+            return rebuilt;
+        out += *rebuilt;
+        placed = true;
+    }
+    if (!placed) {
+        auto made = rebuild(nullptr);
+        if (!made)
+            return made;
+        out += *made;
+    }
+    return out;
+}
+
+// The boxes of buf[from, to), none when `parent` is absent.
+Result<std::vector<Box>> kidsOf(std::string_view buf, const Box* parent, std::size_t skip = 0) {
+    if (!parent)
+        return std::vector<Box>{};
+    return childBoxes(buf, parent->payload() + skip, parent->end());
+}
+
 Result<std::string> newMeta(std::string_view buf, const Box* oldMeta, const Items& items) {
-    if (!oldMeta)
-        return box("meta", std::string(4, '\0') + metadataHandler() + newIlst(buf, nullptr, items));
     // The ISO form starts with version and flags; the QuickTime form goes straight to its boxes.
-    const bool full = oldMeta->size >= oldMeta->header + 4 &&
-                      be32(buf, oldMeta->payload()) == 0;
-    const std::size_t first = oldMeta->payload() + (full ? 4 : 0);
-    auto kids = childBoxes(buf, first, oldMeta->end());
+    const bool full = !oldMeta || (oldMeta->size >= oldMeta->header + 4 &&
+                                   be32(buf, oldMeta->payload()) == 0);
+    auto kids = kidsOf(buf, oldMeta, full && oldMeta ? 4 : 0);
     if (!kids)
         return fail(kids.error());
     std::string payload = full ? std::string(4, '\0') : std::string();
     if (!findBox(*kids, "hdlr"))
         payload += metadataHandler();
-    bool placed = false;
-    for (const auto& b : *kids) {
-        if (b.type == "ilst") {
-            payload += newIlst(buf, &b, items);
-            placed = true;
-        } else {
-            payload += buf.substr(b.start, b.size);
-        }
-    }
-    if (!placed)
-        payload += newIlst(buf, nullptr, items);
-    return box("meta", payload);
+    auto rest = withChildRebuilt(buf, *kids, "ilst", [&](const Box* ilst) -> Result<std::string> {
+        return newIlst(buf, ilst, items);
+    });
+    if (!rest)
+        return rest;
+    return box("meta", payload + *rest);
 }
 
 Result<std::string> newUdta(std::string_view buf, const Box* oldUdta, const Items& items) {
-    if (!oldUdta) {
-        auto meta = newMeta(buf, nullptr, items);
-        return meta ? box("udta", *meta) : meta;
-    }
-    auto kids = childBoxes(buf, oldUdta->payload(), oldUdta->end());
+    auto kids = kidsOf(buf, oldUdta);
     if (!kids)
         return fail(kids.error());
-    std::string payload;
-    bool placed = false;
-    for (const auto& b : *kids) {
-        if (b.type == "meta" && !placed) {
-            auto meta = newMeta(buf, &b, items);
-            if (!meta)
-                return meta;
-            payload += *meta;
-            placed = true;
-        } else {
-            payload += buf.substr(b.start, b.size);
-        }
-    }
-    if (!placed) {
-        auto meta = newMeta(buf, nullptr, items);
-        if (!meta)
-            return meta;
-        payload += *meta;
-    }
-    return box("udta", payload);
+    auto payload = withChildRebuilt(buf, *kids, "meta",
+                                    [&](const Box* meta) { return newMeta(buf, meta, items); });
+    if (!payload)
+        return payload;
+    return box("udta", *payload);
 }
 
 // `moov` is the whole box as read from the file.
@@ -180,28 +186,13 @@ Result<std::string> newMoov(std::string_view moov, std::size_t header, const Ite
     auto kids = childBoxes(moov, header, moov.size());
     if (!kids)
         return fail(kids.error());
-    std::string payload;
-    bool placed = false;
-    for (const auto& b : *kids) {
-        if (b.type == "udta" && !placed) {
-            auto udta = newUdta(moov, &b, items);
-            if (!udta)
-                return udta;
-            payload += *udta;
-            placed = true;
-        } else {
-            payload += moov.substr(b.start, b.size);
-        }
-    }
-    if (!placed) {
-        auto udta = newUdta(moov, nullptr, items);
-        if (!udta)
-            return udta;
-        payload += *udta;
-    }
-    if (payload.size() + 8 > UINT32_MAX)
+    auto payload = withChildRebuilt(moov, *kids, "udta",
+                                    [&](const Box* udta) { return newUdta(moov, udta, items); });
+    if (!payload)
+        return payload;
+    if (payload->size() + 8 > UINT32_MAX)
         return fail(damaged());
-    return box("moov", payload);
+    return box("moov", *payload);
 }
 
 bool isTopLevelType(std::string_view type) {
