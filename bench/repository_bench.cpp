@@ -185,9 +185,40 @@ void BM_SearchMissing(benchmark::State& state) {
     searchBench(state, "SearchMissing", "purple submarine");
 }
 
-// Two characters: no index, every task of the key is read.
+// Two characters, about one task in 37.
 void BM_SearchTwoCharacters(benchmark::State& state) {
     searchBench(state, "SearchTwoCharacters", "熊猫");
+}
+
+// Two Latin characters, in about one task in 12.
+void BM_SearchTwoLatin(benchmark::State& state) {
+    searchBench(state, "SearchTwoLatin", "ox");
+}
+
+// One character, in about one task in 18.
+void BM_SearchOneCharacter(benchmark::State& state) {
+    searchBench(state, "SearchOneCharacter", "猫");
+}
+
+// One digit, in most prompts: the largest answer a short search gives.
+void BM_SearchOneDigit(benchmark::State& state) {
+    searchBench(state, "SearchOneDigit", "7");
+}
+
+// The search index's pages against the bytes of the prompts it covers.
+void printIndexSize() {
+    auto& env = Env::get();
+    auto conn = env.db->connect();
+    auto st = conn.prepare("SELECT (SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name LIKE "
+                           "'tasks\\_fts%' ESCAPE '\\'), (SELECT sum(length(CAST(prompt AS BLOB))) "
+                           "FROM tasks)");
+    if (!st || !*st->step()) {
+        std::printf("search index size: unknown (no dbstat)\n");
+        return;
+    }
+    const double index = double(st->columnInt(0)), text = double(st->columnInt(1));
+    std::printf("search index %.1f MB, prompts %.1f MB: %.2f x\n", index / 1e6, text / 1e6,
+                text > 0 ? index / text : 0.0);
 }
 
 } // namespace
@@ -198,6 +229,9 @@ BENCHMARK(BM_SearchSubjectAtPlace)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SearchSubject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SearchMissing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SearchTwoCharacters)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchTwoLatin)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchOneCharacter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchOneDigit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -206,5 +240,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const auto& [name, ms] : medians)
         std::printf("p50 %s %.3f ms\n", name.c_str(), ms);
+    printIndexSize();
     return 0;
 }

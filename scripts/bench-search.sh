@@ -19,5 +19,5 @@ for n in "${counts[@]}"; do
 done
 
 echo
-echo "Budgets: 100,000 tasks: search < 20 ms; 1,000,000 tasks: List25 < 15 ms, stats < 10 ms,"
-echo "search < 50 ms (p50, the selective searches; SearchTwoCharacters reads every task)."
+echo "Budgets: 100,000 tasks: search < 20 ms (one and two characters < 10 ms); 1,000,000 tasks:"
+echo "List25 < 15 ms, stats < 10 ms, search of any length < 50 ms (p50); the search index <= 2x the prompts."

@@ -3,9 +3,11 @@
 #include <boost/json/fwd.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -46,11 +48,23 @@ struct FileBody {
     std::uint64_t length = 0;
 };
 
+// A body made while it is sent (a report of any size). The server asks for each piece on a
+// handler thread once the one before is written, so a slow reader holds one piece at a time, and
+// asks no more once the reader has gone.
+class BodyStream {
+public:
+    virtual ~BodyStream() = default;
+    // The next piece; empty at the end. An error ends the answer where it stands.
+    virtual std::expected<std::string, std::string> next(std::stop_token token) = 0;
+};
+
 struct Response {
     int status = 200;
     HeaderList headers;
     std::string body;
     std::optional<FileBody> file;
+    // Sent after `body` with chunked transfer (an HTTP/1.0 reader gets it up to the close).
+    std::shared_ptr<BodyStream> stream;
     // Set by the WebSocket route: the server hands the connection over instead of answering.
     bool upgradeToWebSocket = false;
 

@@ -65,10 +65,12 @@ void Application::Start(const StartOptions& options) {
         componentOptions.firstPoll = kDemoFirstPoll;
     components_ = buildComponents(std::move(settings), std::move(*db), componentOptions);
     components_.memQueue->Start(kWorkers);
-    recovery_ = std::jthread(
-        [taskRepo = components_.taskRepo, memQueue = components_.memQueue, startedAt = nowUtc()] {
-            failInterruptedSubmissions(*taskRepo, startedAt);
-            recoverPendingTasks(*taskRepo, *memQueue);
+    recovery_ =
+        std::jthread([taskRepo = components_.taskRepo, memQueue = components_.memQueue,
+                      settings = components_.settings, startedAt = nowUtc()](std::stop_token stop) {
+            failInterruptedSubmissions(*taskRepo, startedAt, stop);
+            recoverPendingTasks(*taskRepo, *memQueue,
+                                std::chrono::seconds(settings->snapshot()->PollIntervalSec), stop);
         });
     // Tasks still queued from an earlier run are sent in their order; one that run cut off
     // while sending is still "pending", and the recovery above fails it.
@@ -97,8 +99,10 @@ void Application::Shutdown(const std::function<void()>& afterBusClosed) {
         afterBusClosed();
     if (components_.webhooks)
         components_.webhooks->stop();
-    if (recovery_.joinable())
+    if (recovery_.joinable()) {
+        recovery_.request_stop();
         recovery_.join();
+    }
     if (reconciler_)
         reconciler_->Stop();
     if (components_.memQueue)

@@ -1,5 +1,7 @@
 #include "database/sqlite.h"
 
+#include "database/gram_tokenizer.h"
+
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -212,6 +214,9 @@ Result<std::shared_ptr<Database>> Database::open(const std::string& path) {
     std::shared_ptr<Database> db(new Database(raw, path));
 
     sqlite3_busy_timeout(raw, 5000);
+    // Before any statement that touches the prompt index. Without FTS5 the index is never built
+    // and searches read the prompts.
+    (void)registerGramTokenizer(raw);
     auto conn = db->connect();
     // journal_mode answers with the mode now in force: WAL must really be on.
     auto mode = conn.prepare("PRAGMA journal_mode=WAL");

@@ -14,19 +14,26 @@ void DelayedPool::add(QueueTask task) {
     jobs_.push_back(std::move(task));
 }
 
-std::size_t DelayedPool::moveDue(std::chrono::steady_clock::time_point now, ReadyQueue& ready) {
+std::size_t DelayedPool::moveDue(std::chrono::steady_clock::time_point now, ReadyQueue& ready,
+                                 bool* dueLeft) {
     std::lock_guard lock(mu_);
     std::size_t kept = 0;
+    bool full = false;
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
         QueueTask& job = jobs_[i];
-        if (job.ProcessAt < now && ready.tryPush(job))
-            continue;
+        if (job.ProcessAt < now && !full) {
+            if (ready.tryPush(job))
+                continue;
+            full = true;
+        }
         if (kept != i)
             jobs_[kept] = std::move(job);
         ++kept;
     }
     const std::size_t moved = jobs_.size() - kept;
     jobs_.resize(kept);
+    if (dueLeft)
+        *dueLeft = full;
     return moved;
 }
 

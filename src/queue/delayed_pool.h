@@ -18,8 +18,10 @@ public:
     void add(QueueTask task);
 
     // Offers every job due strictly before `now` to `ready`, in pool order. A job the ready
-    // queue has no room for keeps its place for the next pass. Returns the number moved.
-    std::size_t moveDue(std::chrono::steady_clock::time_point now, ReadyQueue& ready);
+    // queue has no room for keeps its place for the next pass, and so does every due job after
+    // it (`dueLeft` then says so). Returns the number moved.
+    std::size_t moveDue(std::chrono::steady_clock::time_point now, ReadyQueue& ready,
+                        bool* dueLeft = nullptr);
 
     std::size_t size() const;
     void clear();

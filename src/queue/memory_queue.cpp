@@ -3,11 +3,13 @@
 #include "queue/payload.h"
 #include "support/logger.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace reelvane::queue {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -31,6 +33,9 @@ std::string taskIdOf(const QueueTask& job) {
     const auto payload = decodePollPayload(job.Payload);
     return payload ? payload->TaskID : std::string();
 }
+
+// How soon a pass that found the ready queue full tries again.
+constexpr auto kRefillPause = 50ms;
 
 // The key of the job this worker thread is running, so that it may queue its own successor.
 thread_local const std::string* runningKey = nullptr;
@@ -137,18 +142,26 @@ std::size_t MemoryQueue::PendingCount() const {
 
 void MemoryQueue::runScheduler(std::stop_token stop) {
     auto next = Clock::now() + options_.tick;
+    auto wake = next;
     std::unique_lock lock(tickMu_);
     for (;;) {
         // Nothing but the clock or the cancellation ends this wait.
-        tickWake_.wait_until(lock, stop, next, [] { return false; });
+        tickWake_.wait_until(lock, stop, wake, [] { return false; });
         if (stop.stop_requested())
             return;
-        delayedPool_.moveDue(Clock::now(), tasks_);
-        next += options_.tick;
-        // A pass that overran its tick skips the ticks it missed rather than running them
-        // back to back.
-        if (const auto now = Clock::now(); next <= now)
-            next = now + options_.tick;
+        bool dueLeft = false;
+        delayedPool_.moveDue(Clock::now(), tasks_, &dueLeft);
+        const auto now = Clock::now();
+        if (next <= now) {
+            next += options_.tick;
+            // A pass that overran its tick skips the ticks it missed rather than running them
+            // back to back.
+            if (next <= now)
+                next = now + options_.tick;
+        }
+        // A backlog larger than the ready queue is offered again as the workers make room, not
+        // a whole tick later, so that it runs at the pace of the workers.
+        wake = dueLeft ? std::min(next, now + kRefillPause) : next;
     }
 }
 

@@ -3,8 +3,8 @@
 #include "database/task_search.h"
 #include "model/status.h"
 #include "model/tags.h"
+#include "repository/prompt_search.h"
 #include "repository/task_sql.h"
-#include "support/utf8.h"
 
 #include <fmt/format.h>
 
@@ -18,12 +18,17 @@ using namespace task_sql;
 
 namespace {
 
-// The row ids of every task whose prompt holds the phrase, in ascending order.
-Result<std::vector<int64_t>> matchingRowids(Connection& conn, const std::string& phrase) {
-    auto st = conn.prepare("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?");
+// The row ids of every task whose prompt holds the search text, in ascending order.
+Result<std::vector<int64_t>> matchingRowids(Connection& conn, const IndexedSearch& search) {
+    auto st = conn.prepare(
+        search.confirm ? "SELECT f.rowid FROM " + std::string(searchedTasks) +
+                             " WHERE f.tasks_fts MATCH ? AND t.prompt LIKE ? ESCAPE '\\'"
+                       : std::string("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH ?"));
     if (!st)
         return fail(st.error());
-    st->bindText(1, phrase);
+    st->bindText(1, search.match);
+    if (search.confirm)
+        st->bindText(2, *search.confirm);
     std::vector<int64_t> ids;
     while (true) {
         auto row = st->step();
@@ -106,9 +111,8 @@ Result<bool> TaskRepository::searchIndexed(Connection& conn) {
 }
 
 Result<bool> TaskRepository::useSearchIndex(Connection& conn, std::string_view search) {
-    // The trigram index finds nothing shorter than three characters; the index query and LIKE
-    // would both end the text at a NUL, which instr() compares like any other character.
-    if (search.empty() || utf8::length(search) < 3 || search.find('\0') != std::string_view::npos)
+    // LIKE ends the text at a NUL, which instr() compares like any other character.
+    if (search.empty() || search.find('\0') != std::string_view::npos)
         return false;
     return searchIndexed(conn);
 }
@@ -122,7 +126,10 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     if (!indexed)
         return fail(indexed.error());
     const bool viaIndex = *indexed;
-    std::string_view from = addSearch(f, search, viaIndex);
+    auto via = planSearch(conn, search, viaIndex);
+    if (!via)
+        return fail(via.error());
+    std::string_view from = addSearch(f, search, via->has_value() ? &**via : nullptr);
     std::string_view order = "t.created_at";
     const std::string tagKey = model::tagKey(library.tag);
     // Without a search the key's rows of that tag drive the query, already newest first.
@@ -162,7 +169,7 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         if (!allTasks)
             return fail(allTasks.error());
         if (*keyTasks == *allTasks) {
-            auto matches = matchingRowids(conn, ftsPhrase(search));
+            auto matches = matchingRowids(conn, **via);
             if (!matches)
                 return fail(matches.error());
             const auto total = int64_t(matches->size());
@@ -191,9 +198,10 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         const bool tagOnly =
             byTagRows && providerName.empty() && status.empty() && !library.starredOnly;
         const std::string sql =
-            tagOnly                                  ? "SELECT count(*) FROM task_tags g" + f.where
-            : search.empty() && !library.active() ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
-                                                    : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
+            tagOnly ? "SELECT count(*) FROM task_tags g" + f.where
+            : search.empty() && !library.active()
+                ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
+                : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
         auto count = conn.prepare(sql);
         if (!count)
             return fail(count.error());

@@ -20,29 +20,21 @@ const std::string& selectWithProvider() {
     return sql;
 }
 
-// Sort keys of the recovery walks: a time as whole microseconds, so that a cursor compares
-// exactly; a missing time sorts first.
-constexpr std::string_view lastPollKey =
-    "coalesce(CAST(round((julianday(t.last_poll_at) - 2440587.5) * 86400000000) AS INTEGER), -1)";
-constexpr std::string_view completedKey =
-    "coalesce(CAST(round((julianday(t.completed_at) - 2440587.5) * 86400000000) AS INTEGER), -1)";
-
-// One page of tasks meeting `where`, ordered by (key, id), after `after`. `columns` are read as
-// tasks (with the provider when `relations` says so) and the key is the column after them.
+// One page of tasks meeting `where`, in row order, after `after`. `columns` are read as tasks
+// (with the provider when `relations` says so) and the row id is the column after them. Each page
+// starts where the last one ended in the table itself, so a walk over a large backlog never
+// sorts it and every page is a short statement. The conditions must keep the status indexes out
+// (a unary +): through them SQLite would gather and sort every remaining match for each page.
 Result<TaskPage> readPage(Connection& conn, std::string_view columns, std::string_view joins,
-                          std::string_view where, std::string_view key, int keyColumn,
-                          int relations, const std::optional<TaskCursor>& after, int limit) {
+                          std::string_view where, int keyColumn, int relations,
+                          const std::optional<TaskCursor>& after, int limit) {
     const std::string sql = fmt::format(
-        "SELECT {0}, {1} FROM tasks t {2} WHERE {3} AND (?1 = 0 OR ({1}, t.id) > (?2, ?3)) "
-        "ORDER BY {1}, t.id LIMIT ?4",
-        columns, key, joins, where);
+        "SELECT {}, t.rowid FROM tasks t {} WHERE {} AND t.rowid > ?1 ORDER BY t.rowid LIMIT ?2",
+        columns, joins, where);
     auto st = conn.prepare(sql);
     if (!st)
         return fail(st.error());
-    st->bindInt(1, after ? 1 : 0)
-        .bindInt(2, after ? after->sortKey : 0)
-        .bindText(3, after ? std::string_view(after->id) : std::string_view())
-        .bindInt(4, limit);
+    st->bindInt(1, after ? after->sortKey : 0).bindInt(2, limit);
     TaskPage page;
     std::optional<TaskCursor> last;
     while (true) {
@@ -99,8 +91,8 @@ Result<TaskPage> TaskRepository::GetPendingTasksPage(const std::optional<TaskCur
         fmt::format("{}, {}", database::taskColumnList("t"), database::providerColumnList("p"));
     auto conn = db_->connect();
     return readPage(conn, columns, "LEFT JOIN providers p ON p.id = t.provider_id",
-                    "t.status IN ('submitted', 'processing') AND t.external_task_id IS NOT NULL",
-                    lastPollKey, modelFirst, WithProvider, after, limit);
+                    "+t.status IN ('submitted', 'processing') AND t.external_task_id IS NOT NULL",
+                    modelFirst, WithProvider, after, limit);
 }
 
 Result<TaskPage> TaskRepository::GetDownloadPendingTasksPage(const std::optional<TaskCursor>& after,
@@ -108,9 +100,9 @@ Result<TaskPage> TaskRepository::GetDownloadPendingTasksPage(const std::optional
     static const std::string columns = database::taskColumnList("t");
     auto conn = db_->connect();
     return readPage(conn, columns, "",
-                    "t.status = 'completed' AND t.download_status IN ('pending', 'downloading')"
+                    "+t.status = 'completed' AND +t.download_status IN ('pending', 'downloading')"
                     " AND t.video_url IS NOT NULL",
-                    completedKey, providerFirst, None, after, limit);
+                    providerFirst, None, after, limit);
 }
 
 // updated_at is always written in UTC, so its text sorts in time order and the index on
@@ -136,15 +128,15 @@ Result<std::vector<std::string>> TaskRepository::GetSilentInFlightTasks(const Ti
 }
 
 Result<int64_t> TaskRepository::FailInterruptedSubmissions(const Timestamp& before,
-                                                           std::string_view message) {
+                                                           std::string_view message, int limit) {
     auto conn = db_->connect();
     auto st = conn.prepare("UPDATE tasks SET status = 'failed', error_message = ?, "
-                           "completed_at = ?, updated_at = ? WHERE status = 'pending' "
-                           "AND updated_at < ?");
+                           "completed_at = ?, updated_at = ? WHERE rowid IN (SELECT rowid FROM "
+                           "tasks WHERE status = 'pending' AND updated_at < ? LIMIT ?)");
     if (!st)
         return fail(st.error());
     const Timestamp now = nowUtc();
-    st->bindText(1, message).bind(2, nowLocal()).bind(3, now).bind(4, before);
+    st->bindText(1, message).bind(2, nowLocal()).bind(3, now).bind(4, before).bindInt(5, limit);
     if (auto done = st->run(); !done)
         return fail(done.error());
     return conn.changes();

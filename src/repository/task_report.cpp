@@ -1,6 +1,7 @@
 #include "repository/task_repository.h"
 
 #include "database/column_codec.h"
+#include "repository/prompt_search.h"
 #include "repository/task_sql.h"
 
 #include <fmt/format.h>
@@ -71,7 +72,10 @@ Result<TaskReportPage> TaskRepository::ReportPage(std::string_view apiKey,
     auto indexed = useSearchIndex(conn, filter.search);
     if (!indexed)
         return fail(indexed.error());
-    const std::string_view from = addSearch(f, filter.search, *indexed);
+    auto via = planSearch(conn, filter.search, *indexed);
+    if (!via)
+        return fail(via.error());
+    const std::string_view from = addSearch(f, filter.search, via->has_value() ? &**via : nullptr);
     f.add("t.api_key = ?", apiKey);
     if (!filter.providerName.empty())
         f.add(providerNameCondition, filter.providerName);

@@ -70,7 +70,7 @@ struct SpendReport {
     std::vector<ProviderSpend> All;
 };
 
-// Where one page of a walk over a changing set of tasks ended: the sort value and the id of its
+// Where one page of a walk over a changing set of tasks ended: the row id and the id of its
 // last row. The next page starts strictly after it, so rows that leave or join the set meanwhile
 // never shift the pages.
 struct TaskCursor {
@@ -120,6 +120,12 @@ struct TaskReportPage {
     std::vector<TaskReportRow> Rows;
     // Absent after the last page.
     std::optional<TaskReportCursor> Next;
+};
+
+// The unfinished work of all keys.
+struct Backlog {
+    int64_t polls = 0;
+    int64_t downloads = 0;
 };
 
 // How long the last completed tasks of one model took from creation to completion.
@@ -212,9 +218,10 @@ public:
     // Completed tasks with a video address whose download is pending, or was cut off while
     // downloading, of every key, oldest completion first (none first). No relations.
     Result<std::vector<model::Task>> GetDownloadPendingTasks(int limit);
-    // GetPendingTasks walked page by page: the page after `after` (the first when absent).
+    // The tasks of GetPendingTasks walked page by page in the order they were stored: the page
+    // after `after` (the first when absent). Each page is a short statement however large the set.
     Result<TaskPage> GetPendingTasksPage(const std::optional<TaskCursor>& after, int limit);
-    // GetDownloadPendingTasks walked page by page.
+    // The tasks of GetDownloadPendingTasks walked the same way.
     Result<TaskPage> GetDownloadPendingTasksPage(const std::optional<TaskCursor>& after, int limit);
     // Ids of submitted or processing tasks with an external id, of every key, not written since
     // `before` (a UTC time), the longest silent first.
@@ -222,9 +229,14 @@ public:
     // Update, but only when the row meets `guard`; says whether it did.
     Result<bool> UpdateGuarded(std::string_view id, const TaskGuard& guard,
                                const TaskColumns& columns);
-    // Fails the tasks still "pending" that were last written before `before`: a submission that
-    // the end of an earlier run cut off. Gives how many.
-    Result<int64_t> FailInterruptedSubmissions(const Timestamp& before, std::string_view message);
+    // Fails at most `limit` of the tasks still "pending" that were last written before `before`:
+    // submissions that the end of an earlier run cut off. Gives how many (fewer than `limit` once
+    // none are left), so that a large backlog is worked off in short statements.
+    Result<int64_t> FailInterruptedSubmissions(const Timestamp& before, std::string_view message,
+                                               int limit);
+    // About how many tasks wait for a poll (submitted or processing) and for a download
+    // (completed, download pending or cut off), read from the per-key counts.
+    Result<Backlog> CountBacklog();
     // Writes a gateway's answer to a submission onto the task, but only while the task is still
     // "pending" in `attempt`, the hand-over that sent it: the answer for an attempt that was
     // cancelled or superseded by a retry is never applied. Says whether it was.
@@ -270,7 +282,7 @@ public:
     Result<int64_t> DeleteByAPIKey(std::string_view apiKey);
 
 private:
-    // Whether the prompt search index exists (an SQLite without FTS5 trigram has none).
+    // Whether the prompt search index exists (an SQLite without FTS5 has none).
     Result<bool> searchIndexed(database::Connection& conn);
     // Whether a search for `search` goes through the index.
     Result<bool> useSearchIndex(database::Connection& conn, std::string_view search);

@@ -8,25 +8,6 @@
 
 namespace reelvane::repository::task_sql {
 
-namespace {
-
-// The tasks matching a prompt search, driven by the full-text index: CROSS JOIN keeps the index
-// first, so a rare term never walks all of a key's tasks.
-constexpr std::string_view searchedTasks = "tasks_fts f CROSS JOIN tasks t ON t.rowid = f.rowid";
-
-// A LIKE pattern finding the text anywhere, its wildcards and the escape character literal.
-std::string likeContains(std::string_view text) {
-    std::string out = "%";
-    for (const char c : text) {
-        if (c == '%' || c == '_' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "%";
-}
-
-} // namespace
-
 std::string selectWithRelations(std::string_view from) {
     return fmt::format("SELECT {}, {}, {} FROM {} LEFT JOIN providers p ON p.id = t.provider_id "
                        "LEFT JOIN models m ON m.id = t.model_id",
@@ -72,30 +53,6 @@ Result<std::vector<model::Task>> readAll(Statement& st, int relations) {
             return fail(task.error());
         out.push_back(std::move(*task));
     }
-}
-
-std::string ftsPhrase(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
-std::string_view addSearch(Filter& f, std::string_view search, bool indexed) {
-    if (search.empty())
-        return "tasks t";
-    if (indexed) {
-        f.add("f.tasks_fts MATCH ?", ftsPhrase(search));
-        return searchedTasks;
-    }
-    if (search.find('\0') != std::string_view::npos)
-        f.add("instr(t.prompt, ?) > 0", search);
-    else
-        f.add("t.prompt LIKE ? ESCAPE '\\'", likeContains(search));
-    return "tasks t";
 }
 
 namespace {

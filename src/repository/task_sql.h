@@ -57,12 +57,6 @@ constexpr std::string_view providerNameCondition =
 // their key (api_key, tag_key, created_at).
 constexpr std::string_view taggedTasks = "task_tags g CROSS JOIN tasks t ON t.id = g.task_id";
 
-// The search text as one FTS5 phrase: every character literal, operators included.
-std::string ftsPhrase(std::string_view text);
-
-// Adds the prompt search (when `search` is not empty) to `f` and gives the FROM clause it needs.
-std::string_view addSearch(Filter& f, std::string_view search, bool indexed);
-
 // An UPDATE of `columns` and updated_at on the row `id` that also meets `guard`. A name that is
 // not an updatable task column fails.
 Result<Statement> prepareTaskUpdate(database::Connection& conn, std::string_view id,

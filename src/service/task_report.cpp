@@ -16,52 +16,83 @@ Error stopped() {
     return Error("请求已取消", Error::Kind::Cancelled);
 }
 
-Result<std::string> byIds(repository::TaskRepository& repo, std::stop_token token,
-                          std::string_view apiKey, const std::vector<std::string>& ids) {
-    std::string out = report_csv::header();
-    const std::size_t chunk = repository::TaskRepository::kMaxReportIds;
-    for (std::size_t first = 0; first < ids.size(); first += chunk) {
+} // namespace
+
+TaskReportStream::TaskReportStream(std::shared_ptr<repository::TaskRepository> repo,
+                                   std::string apiKey, ReportQuery query)
+    : repo_(std::move(repo)), apiKey_(std::move(apiKey)), query_(std::move(query)) {}
+
+Result<std::string> TaskReportStream::Next(std::stop_token token) {
+    if (token.stop_requested())
+        return fail(stopped());
+    if (!started_) {
+        started_ = true;
+        return report_csv::header();
+    }
+    if (done_)
+        return std::string();
+    auto piece = query_.IDs ? nextByIds() : nextPage();
+    // A page that holds no row of the key (ids of other keys) is no end: go on to the next.
+    while (piece && piece->empty() && !done_) {
         if (token.stop_requested())
             return fail(stopped());
-        const std::vector<std::string> part(
-            ids.begin() + std::ptrdiff_t(first),
-            ids.begin() + std::ptrdiff_t(std::min(ids.size(), first + chunk)));
-        auto rows = repo.ReportRows(apiKey, part);
-        if (!rows)
-            return fail(rows.error());
-        std::unordered_map<std::string_view, const repository::TaskReportRow*> found;
-        for (const auto& row : *rows)
-            found.emplace(row.ID, &row);
-        // The order asked for; an id named twice is reported once.
-        for (const auto& id : part)
-            if (auto it = found.find(id); it != found.end()) {
-                out += report_csv::row(*it->second);
-                found.erase(it);
-            }
+        piece = query_.IDs ? nextByIds() : nextPage();
     }
+    return piece;
+}
+
+Result<std::string> TaskReportStream::nextByIds() {
+    const auto& ids = *query_.IDs;
+    const std::size_t first = nextId_;
+    const std::size_t end = std::min(ids.size(), first + repository::TaskRepository::kMaxReportIds);
+    nextId_ = end;
+    done_ = end == ids.size();
+    if (first == end)
+        return std::string();
+    const std::vector<std::string> part(ids.begin() + std::ptrdiff_t(first),
+                                        ids.begin() + std::ptrdiff_t(end));
+    auto rows = repo_->ReportRows(apiKey_, part);
+    if (!rows)
+        return fail(rows.error());
+    std::unordered_map<std::string_view, const repository::TaskReportRow*> found;
+    for (const auto& row : *rows)
+        found.emplace(row.ID, &row);
+    // The order asked for; an id named twice in one part is reported once.
+    std::string out;
+    for (const auto& id : part)
+        if (auto it = found.find(id); it != found.end()) {
+            out += report_csv::row(*it->second);
+            found.erase(it);
+        }
     return out;
 }
 
-} // namespace
-
-Result<std::string> BuildTaskReport(repository::TaskRepository& repo, std::stop_token token,
-                                    std::string_view apiKey, const ReportQuery& query) {
-    if (query.IDs)
-        return byIds(repo, token, apiKey, *query.IDs);
-    std::string out = report_csv::header();
-    const repository::TaskReportFilter filter{query.Provider, query.Status, query.Search};
-    std::optional<repository::TaskReportCursor> after;
-    do {
-        if (token.stop_requested())
-            return fail(stopped());
-        auto page = repo.ReportPage(apiKey, filter, after, kPageRows);
-        if (!page)
-            return fail(page.error());
-        for (const auto& row : page->Rows)
-            out += report_csv::row(row);
-        after = std::move(page->Next);
-    } while (after);
+Result<std::string> TaskReportStream::nextPage() {
+    const repository::TaskReportFilter filter{query_.Provider, query_.Status, query_.Search};
+    auto page = repo_->ReportPage(apiKey_, filter, after_, kPageRows);
+    if (!page)
+        return fail(page.error());
+    std::string out;
+    for (const auto& row : page->Rows)
+        out += report_csv::row(row);
+    after_ = std::move(page->Next);
+    done_ = !after_;
     return out;
+}
+
+Result<std::string> BuildTaskReport(std::shared_ptr<repository::TaskRepository> repo,
+                                    std::stop_token token, std::string_view apiKey,
+                                    const ReportQuery& query) {
+    TaskReportStream stream(std::move(repo), std::string(apiKey), query);
+    std::string out;
+    while (true) {
+        auto piece = stream.Next(token);
+        if (!piece)
+            return fail(piece.error());
+        if (piece->empty())
+            return out;
+        out += *piece;
+    }
 }
 
 } // namespace reelvane::service

@@ -186,9 +186,9 @@ Result<ListResult> TaskService::List(std::stop_token, std::string_view apiKey,
     return ListResult{std::move(page->Tasks), page->Total, query.Limit, query.Offset};
 }
 
-Result<std::string> TaskService::Report(std::stop_token token, std::string_view apiKey,
-                                        const ReportQuery& query) {
-    return BuildTaskReport(*taskRepo_, std::move(token), apiKey, query);
+std::shared_ptr<TaskReportStream> TaskService::Report(std::string_view apiKey,
+                                                      const ReportQuery& query) {
+    return std::make_shared<TaskReportStream>(taskRepo_, std::string(apiKey), query);
 }
 
 Result<std::vector<Estimate>> TaskService::Estimates(std::stop_token, std::string_view apiKey) {

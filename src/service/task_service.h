@@ -131,9 +131,8 @@ public:
                                 std::string_view taskId);
     Status Delete(std::stop_token token, std::string_view apiKey, std::string_view taskId);
     Result<int64_t> DeleteAll(std::stop_token token, std::string_view apiKey);
-    // The key's tasks as a CSV report (BuildTaskReport).
-    Result<std::string> Report(std::stop_token token, std::string_view apiKey,
-                               const ReportQuery& query);
+    // The key's tasks as a CSV report, read as it is sent (TaskReportStream).
+    std::shared_ptr<TaskReportStream> Report(std::string_view apiKey, const ReportQuery& query);
     // The completion time estimates of the key's tasks (ComputeEstimates).
     Result<std::vector<Estimate>> Estimates(std::stop_token token, std::string_view apiKey);
 

@@ -311,4 +311,88 @@ TEST_F(ServerTest, StartLogsAndReportsAPortInUse) {
 }
 
 } // namespace
+namespace {
+
+// Pieces of 64 KiB, a letter each, `count` of them; counts how often it was asked.
+struct LetterStream final : api::BodyStream {
+    explicit LetterStream(int count) : count(count) {}
+    std::expected<std::string, std::string> next(std::stop_token) override {
+        const int n = calls.fetch_add(1);
+        if (n == failAt)
+            return std::unexpected(std::string("read failed"));
+        if (n >= count)
+            return std::string();
+        return std::string(64 * 1024, char('a' + n % 26));
+    }
+    std::string whole() const {
+        std::string out = "first,";
+        for (int n = 0; n < count; ++n)
+            out += std::string(64 * 1024, char('a' + n % 26));
+        return out;
+    }
+    const int count;
+    int failAt = -1;
+    std::atomic<int> calls{0};
+};
+
+} // namespace
+
+// A streamed body goes out in chunks after the body of the answer, whole for HTTP/1.1 and up to
+// the close for HTTP/1.0; the stream is asked no further once its reader is gone, and a failed
+// read ends the answer without its last chunk.
+TEST_F(ServerTest, StreamedBodies) {
+    std::shared_ptr<LetterStream> stream;
+    startServer([&](api::RouteHandlers& h) {
+        h.exportTasks = [&](api::Request&) {
+            api::Response res = api::Response::text(200, "first,", "text/csv");
+            res.stream = stream;
+            return res;
+        };
+    });
+    const std::string target = "/api/tasks/export.csv";
+
+    stream = std::make_shared<LetterStream>(20);
+    const Reply whole = call("GET", target, {"X-API-Key: k"});
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("transfer-encoding"), "chunked");
+    EXPECT_FALSE(whole.has("content-length"));
+    EXPECT_EQ(whole.body, stream->whole());
+    // Kept alive: the next exchange on the same server works as usual.
+    stream = std::make_shared<LetterStream>(1);
+    EXPECT_EQ(call("GET", target, {"X-API-Key: k"}).body, stream->whole());
+
+    stream = std::make_shared<LetterStream>(3);
+    {
+        RawConnection c(port());
+        ASSERT_TRUE(c.send("GET " + target + " HTTP/1.0\r\nHost: localhost\r\nX-API-Key: k\r\n\r\n"));
+        const std::string answer = c.readUntilClosed();
+        const auto body = answer.find("\r\n\r\n");
+        ASSERT_NE(body, std::string::npos) << answer.substr(0, 200);
+        EXPECT_EQ(answer.find("Transfer-Encoding"), std::string::npos);
+        EXPECT_NE(answer.substr(0, body).find("Connection: close"), std::string::npos);
+        EXPECT_EQ(answer.substr(body + 4), stream->whole());
+    }
+
+    // About 64 GiB if it were read to the end.
+    stream = std::make_shared<LetterStream>(1'000'000);
+    {
+        RawConnection c(port());
+        ASSERT_TRUE(c.send("GET " + target + " HTTP/1.1\r\nHost: localhost\r\nX-API-Key: k\r\n\r\n"));
+        ASSERT_FALSE(c.readHead().empty());
+        c.reset();
+    }
+    ASSERT_TRUE(eventually([&] {
+        const int before = stream->calls.load();
+        std::this_thread::sleep_for(200ms);
+        return stream->calls.load() == before;
+    }));
+    EXPECT_LT(stream->calls.load(), 1000);
+
+    stream = std::make_shared<LetterStream>(10);
+    stream->failAt = 4;
+    const Reply cut = call("GET", target, {"X-API-Key: k"});
+    EXPECT_FALSE(cut.error.empty()) << "a body without its last chunk is no whole answer";
+    EXPECT_EQ(stream->calls.load(), 5);
+}
+
 } // namespace reelvane::apitest

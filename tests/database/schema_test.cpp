@@ -106,10 +106,10 @@ const Rows specifiedIndexes = {
 
 // The four tables of the records, the queue's pauses, the per-key task counts, the tags of the
 // tasks and the prompt search index with the tables it keeps its data in.
-const Rows allTables = {{"models"},           {"providers"},         {"queue_pauses"},
-                        {"task_counts"},      {"task_logs"},         {"task_tags"},
-                        {"tasks"},            {"tasks_fts"},         {"tasks_fts_config"},
-                        {"tasks_fts_data"},   {"tasks_fts_docsize"}, {"tasks_fts_idx"}};
+const Rows allTables = {{"models"},         {"providers"},      {"queue_pauses"},
+                        {"task_counts"},    {"task_logs"},      {"task_tags"},
+                        {"tasks"},          {"tasks_fts"},      {"tasks_fts_config"},
+                        {"tasks_fts_data"}, {"tasks_fts_idx"}};
 
 bool hasIndex(const Rows& indexes, const std::vector<std::string>& want) {
     return std::find(indexes.begin(), indexes.end(), want) != indexes.end();

@@ -115,10 +115,13 @@ TEST_F(LostWork, ATaskWhosePollWasDroppedIsPolledAgain) {
     EXPECT_EQ(task.DownloadStatus, model::DownloadStatus::Completed);
 }
 
+// More of them than one statement fails: the clean-up goes on until none is left.
 TEST_F(LostWork, SubmissionsCutOffByAnEarlierRunAreFailed) {
     start();
     const std::string cut = addTask("pending", std::nullopt);
-    age(cut);
+    for (int i = 0; i < 450; ++i)
+        addTask("pending", std::nullopt);
+    exec("UPDATE tasks SET updated_at = '2020-01-01 00:00:00+00:00'");
     const Timestamp startedAt = nowUtc();
     const std::string born = addTask("pending", std::nullopt); // after this run began
 
@@ -126,6 +129,9 @@ TEST_F(LostWork, SubmissionsCutOffByAnEarlierRunAreFailed) {
     EXPECT_EQ(readTask(cut).Status, model::TaskStatus::Failed);
     EXPECT_EQ(readTask(cut).ErrorMessage.value_or(""), app::kInterruptedSubmission);
     EXPECT_EQ(readTask(born).Status, model::TaskStatus::Pending);
+    EXPECT_EQ(c_.taskRepo->GetStatsByAPIKey(kKey, "").Failed, 451);
+    EXPECT_NE(readFile(config::LogPath()).find("msg=已将中断的提交标记为失败 count=451"),
+              std::string::npos);
 }
 
 TEST_F(LostWork, TheExternalIdOfAnAcceptedJobSurvivesAFewFailedWrites) {

@@ -2,6 +2,7 @@
 
 #include "flow/flow_fixture.h"
 
+#include "app/pacing.h"
 #include "app/recovery.h"
 #include "config/paths.h"
 #include "model/status.h"
@@ -45,7 +46,7 @@ TEST_F(Recovery, RequeuesPollsAndDownloadsLeftUnfinished) {
     addTask("completed", "ext-c4", "failed", "https://v/4.mp4");      // only on request
     addTask("completed", "ext-c5", "completed", "https://v/5.mp4");
 
-    app::recoverPendingTasks(*c_.taskRepo, *c_.memQueue);
+    app::recoverPendingTasks(*c_.taskRepo, *c_.memQueue, 30s);
     EXPECT_EQ(c_.memQueue->PendingCount(), 4u + 3u);
 
     const std::string log = readFile(config::LogPath());
@@ -57,7 +58,7 @@ TEST_F(Recovery, NothingUnfinishedLogsNothing) {
     startProgram();
     c_.memQueue->Stop();
     addTask("failed", "ext-f", "pending");
-    app::recoverPendingTasks(*c_.taskRepo, *c_.memQueue);
+    app::recoverPendingTasks(*c_.taskRepo, *c_.memQueue, 30s);
     EXPECT_EQ(c_.memQueue->PendingCount(), 0u);
     const std::string log = readFile(config::LogPath());
     EXPECT_EQ(log.find("已恢复"), std::string::npos);
@@ -72,9 +73,37 @@ TEST_F(Recovery, EveryUnfinishedTaskIsRequeuedNotOnlyTheFirstPage) {
                 "https://v/" + std::to_string(i) + ".mp4");
     }
 
-    app::recoverPendingTasks(*c_.taskRepo, *c_.memQueue);
+    app::recoverPendingTasks(*c_.taskRepo, *c_.memQueue, 30s);
     EXPECT_EQ(c_.memQueue->PendingCount(), 500u);
     const std::string log = readFile(config::LogPath());
     EXPECT_NE(log.find("msg=已恢复待轮询任务 count=250"), std::string::npos) << log;
     EXPECT_NE(log.find("msg=已恢复待下载任务 count=250"), std::string::npos) << log;
+}
+
+// A backlog of a whole day's tasks comes due over one poll interval, not at once; a few tasks
+// still come due soon after the start.
+TEST(RecoveryPacing, SpreadsTheBacklogOverTheWindow) {
+    struct Case {
+        std::int64_t count;
+        std::size_t n;
+        std::chrono::milliseconds want;
+    };
+    const Case cases[] = {
+        {50'000, 0, 5000ms},
+        {50'000, 25'000, 20'000ms},
+        {50'000, 49'999, 34'999ms},
+        {4, 0, 5000ms},
+        {4, 3, 5150ms},
+        {0, 1, 5050ms},
+    };
+    for (const auto& c : cases) {
+        const app::Pacing pacing(5000ms, c.count, 30s);
+        EXPECT_EQ(pacing.delayOf(c.n), c.want) << c.count << " jobs, #" << c.n;
+    }
+}
+
+TEST(RecoveryPacing, CountsFromTheStartOfTheSpread) {
+    const app::Pacing pacing(5000ms, 50'000, 30s);
+    EXPECT_EQ(pacing.delayOf(25'000, 12'000ms), 8'000ms);
+    EXPECT_EQ(pacing.delayOf(0, 12'000ms), 0ms);
 }

@@ -98,6 +98,21 @@ TEST(MemoryQueue, DelayedJobRunsAfterItsDelayWithinOneTickMore) {
     EXPECT_LE(waited, 3s + 800ms) << "slack for a loaded machine";
 }
 
+// More jobs come due than the ready queue holds: the rest follow as the workers make room, not a
+// tick later each.
+TEST(MemoryQueue, ABacklogLargerThanTheReadyQueueRunsAtTheWorkersPace) {
+    auto queue = NewMemoryQueue(2, fastTick(1s));
+    Recorder rec;
+    queue->RegisterHandler(TaskTypePoll, rec.handler());
+    queue->Start(1);
+    for (int i = 0; i < 8; ++i)
+        queue->EnqueueIn(TaskTypePoll, std::to_string(i), 0s);
+    const auto enqueued = Clock::now();
+    ASSERT_TRUE(waitUntil([&] { return rec.count() == 8; }));
+    EXPECT_LT(rec.times.back() - enqueued, 2s) << "one tick per two jobs would take four";
+    EXPECT_EQ(rec.seen(), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"}));
+}
+
 TEST(MemoryQueue, DelayedJobsLeaveThePoolAsEachBecomesDue) {
     auto queue = NewMemoryQueue(10, fastTick());
     Recorder rec;

@@ -80,8 +80,9 @@ TEST(ReportCsv, QuotesFieldsAndDefusesFormulas) {
 TEST(ReportCsv, HeaderRowAndLocalTimes) {
     const FixedZone zone;
     // The batch import's column names first, in the order of its template.
-    EXPECT_EQ(csv::header(), "\xEF\xBB\xBFprompt,duration,aspectRatio,imageUrl,style,provider,model,"
-                             "状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n");
+    EXPECT_EQ(csv::header(),
+              "\xEF\xBB\xBFprompt,duration,aspectRatio,imageUrl,style,provider,model,"
+              "状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n");
 
     repository::TaskReportRow row;
     row.ID = "id-1";
@@ -104,9 +105,10 @@ TEST(ReportCsv, HeaderRowAndLocalTimes) {
     row.ErrorMessage.reset();
     // Written with another offset: the local time is still the same instant's.
     row.CompletedAt = at(90, std::chrono::hours(-5));
-    EXPECT_EQ(csv::row(row), "\"猫, \"\"狗\"\"\",15,9:16,\"https://img.example/a,b.png\",comic,sora2m,"
-                             "sora-2,已完成,id-1,ext-1,/videos/a b.mp4,,"
-                             "2026-01-10 16:00:00,2026-01-10 17:30:00\r\n");
+    EXPECT_EQ(csv::row(row),
+              "\"猫, \"\"狗\"\"\",15,9:16,\"https://img.example/a,b.png\",comic,sora2m,"
+              "sora-2,已完成,id-1,ext-1,/videos/a b.mp4,,"
+              "2026-01-10 16:00:00,2026-01-10 17:30:00\r\n");
 
     for (const auto& [status, label] :
          std::vector<std::pair<std::string, std::string>>{{"pending", "等待中"},
@@ -130,7 +132,7 @@ protected:
 
     // The report's lines after the header.
     std::vector<std::string> lines(const service::ReportQuery& q, std::string_view key = "k1") {
-        auto text = service::BuildTaskReport(*tasks, {}, key, q);
+        auto text = service::BuildTaskReport(tasks, {}, key, q);
         EXPECT_TRUE(text) << (text ? "" : text.error().text);
         if (!text)
             return {};

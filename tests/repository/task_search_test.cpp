@@ -1,6 +1,7 @@
 #include "repository/task_repository.h"
 
 #include "database/schema.h"
+#include "database/task_search.h"
 #include "repo_fixture.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ std::vector<Case> cases() {
     const auto& k = p();
     return {
         {"雪地里", {k[0]}},
-        {"猫", {k[0]}}, // one character: LIKE
+        {"猫", {k[0]}},
         {"雪地", {k[0]}},
         {"一只狗", {}},
         {"cat and", {k[1]}}, // ASCII letters in any case
@@ -98,8 +99,7 @@ std::vector<Case> cases() {
         {"k\\s", {k[5]}},
         {"\\%", {}},
         {"'; DROP TABLE tasks; --", {}},
-        // Longer than the API lets through (it refuses 10,000); the index parses a phrase in time
-        // quadratic in its length under AddressSanitizer, so not much longer.
+        // Longer than the API lets through.
         {std::string(1000, 'x'), {}},
         {std::string(1000, '"'), {}},
         {"\xff\xfe\xfd", {}},
@@ -122,6 +122,154 @@ TEST_F(TaskSearch, FindsPromptTextLiterallyWithAndWithoutTheIndex) {
             EXPECT_EQ(found(c.search), c.expected)
                 << (indexed ? "index: " : "LIKE: ") << c.search.substr(0, 40);
     }
+}
+
+namespace {
+
+// Prompts whose characters LIKE and a careless index could read differently: case, wildcards,
+// quotes, emoji, repeats, and bytes that are not UTF-8 (a stray continuation byte reads as the
+// character of that number, an overlong form as U+FFFD, and LIKE stops at a NUL).
+const Prompts kMixedPrompts = {
+    "熊猫在竹林里吃竹子，熊猫宝宝在睡觉",
+    "一只熊在猫的旁边",
+    "Panda EATS bamboo, 2 pandas at 10:30",
+    "50% off_sale 100%_real",
+    R"(he said "go" and 'stop')",
+    "🐼 panda emoji 🎋🐼",
+    "aaaa abab baba",
+    "caf\xc3\xa9 \xa9 x\xc0\x80y \xff",
+    std::string("before\0after NUL", 17),
+    "12345 67890 0.5s 4K",
+};
+
+const std::vector<std::string> kMixedTerms = {
+    // One character.
+    "熊",
+    "猫",
+    "竹",
+    "狗",
+    "P",
+    "p",
+    "E",
+    "2",
+    "0",
+    "%",
+    "_",
+    "\"",
+    "'",
+    "🐼",
+    "🎋",
+    ":",
+    ",",
+    "a",
+    "\xa9",
+    "\xc2\xa9",
+    "\xef\xbf\xbd",
+    "\xff",
+    "é",
+    "\\",
+    "\xe4",
+    // Two.
+    "熊猫",
+    "猫熊",
+    "在猫",
+    "pa",
+    "PA",
+    "aS",
+    "10",
+    "0%",
+    "%_",
+    "_s",
+    "\"g",
+    "o\"",
+    "'s",
+    "🐼 ",
+    "🐼🎋",
+    "aa",
+    "ab",
+    "ba",
+    "x\xef\xbf\xbd",
+    "é ",
+    "fa",
+    "e\xa9",
+    "re",
+    "ft",
+    "  ",
+    // Three and more.
+    "熊猫宝",
+    "熊猫在竹林",
+    "竹子，熊",
+    "panda",
+    "PANDAS",
+    "pandas at",
+    "10:30",
+    "100%_",
+    "50% off",
+    "%_r",
+    R"("go")",
+    "'stop'",
+    "🐼 panda",
+    "🎋🐼",
+    "aaa",
+    "aaaaa",
+    "abab",
+    "bab",
+    "aba",
+    "baa",
+    "x\xc0\x80y",
+    "x\xef\xbf\xbdy",
+    "caf\xc3\xa9 \xa9",
+    "before",
+    "after",
+    "12345 6",
+    "5 6",
+    "0.5s 4k",
+    "熊在猫",
+    "一只熊猫",
+};
+
+} // namespace
+
+// Whatever its length, a search finds exactly what LIKE finds, through the index and without it,
+// and whether or not the key owns every task (the list then pages another way).
+TEST_F(TaskSearch, FindsWhatLikeFinds) {
+    for (int i = 0; i < int(kMixedPrompts.size()); ++i)
+        addPrompt("k1", 100 - i, kMixedPrompts[std::size_t(i)]);
+    const auto viaLike = [&](const std::string& term) {
+        std::string pattern = "%";
+        for (const char c : term) {
+            if (c == '%' || c == '_' || c == '\\')
+                pattern += '\\';
+            pattern += c;
+        }
+        pattern += '%';
+        auto conn = db->connect();
+        auto st = conn.prepare("SELECT prompt FROM tasks WHERE api_key = 'k1' AND prompt LIKE ? "
+                               "ESCAPE '\\' ORDER BY created_at DESC");
+        EXPECT_TRUE(st);
+        st->bindText(1, pattern);
+        Prompts out;
+        while (*st->step())
+            out.push_back(st->columnText(0));
+        return out;
+    };
+    int matched = 0;
+    for (const bool indexed : {true, false}) {
+        if (!indexed)
+            dropSearchIndex();
+        for (const bool otherKey : {false, true}) {
+            if (otherKey)
+                addPrompt("k2", 200 + int(indexed), kMixedPrompts[0]);
+            for (const auto& term : kMixedTerms) {
+                const Prompts want = viaLike(term);
+                matched += !want.empty();
+                EXPECT_EQ(found(term), want)
+                    << (indexed ? "index" : "LIKE") << (otherKey ? ", two keys: " : ": ") << term;
+            }
+        }
+    }
+    // The table is no test unless most terms find something.
+    EXPECT_GT(matched, int(kMixedTerms.size()) * 4 * 3 / 4);
 }
 
 TEST_F(TaskSearch, CombinesWithTheFiltersAndPaging) {
@@ -274,6 +422,33 @@ TEST_F(TaskSearch, MigrationBuildsCountsAndIndexForExistingTasks) {
     addPrompt("k1", 4, "another dog");
     expectCountsMatchTasks(*db, "after insert");
     EXPECT_EQ(found("dog").size(), 2u);
+}
+
+// A database of an earlier version holds a trigram index, which is replaced by the current one.
+TEST_F(TaskSearch, MigrationReplacesTheTrigramIndex) {
+    addPrompt("k1", 1, "一只猫在雪地里奔跑");
+    dropSearchIndex();
+    testutil::execSql(*db, R"sql(
+CREATE VIRTUAL TABLE tasks_fts USING fts5(prompt, content='tasks', content_rowid='rowid',
+    tokenize='trigram');
+INSERT INTO tasks_fts(tasks_fts) VALUES('rebuild');
+CREATE TRIGGER tasks_fts_insert AFTER INSERT ON tasks BEGIN
+    INSERT INTO tasks_fts (rowid, prompt) VALUES (NEW.rowid, NEW.prompt);
+END;
+)sql");
+    {
+        auto conn = db->connect();
+        ASSERT_TRUE(database::autoMigrate(conn));
+        auto current = database::hasTaskSearch(conn);
+        ASSERT_TRUE(current);
+        EXPECT_TRUE(*current);
+    }
+    tasks = repository::NewTaskRepository(db);
+    expectIndexMatchesTasks(*db, "replaced");
+    addPrompt("k1", 2, "猫");
+    expectIndexMatchesTasks(*db, "after insert");
+    EXPECT_EQ(found("猫"), (Prompts{"猫", "一只猫在雪地里奔跑"}));
+    EXPECT_EQ(found("雪地"), Prompts{"一只猫在雪地里奔跑"});
 }
 
 // A word in most prompts is paged by walking the key's newest tasks; the pages must be those of a

@@ -267,7 +267,12 @@ export const en: Messages = {
       format: "Format",
       formats: { json: "JSON", ntfy: "ntfy", discord: "Discord" },
       events: "Events",
-      eventNames: { task_completed: "Task completed", task_failed: "Task failed", batch_ended: "Batch ended", queue_paused: "Queue paused" },
+      eventNames: {
+        task_completed: "Task completed",
+        task_failed: "Task failed",
+        batch_ended: "Batch ended",
+        queue_paused: "Queue paused",
+      },
       secret: "Secret (optional)",
       secretPlaceholder: "Signs X-Reelvane-Signature",
       problems: {

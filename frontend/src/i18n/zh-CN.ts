@@ -251,14 +251,20 @@ export const zhCN = {
   settings: {
     webhooks: {
       title: "Webhook",
-      description: "任务完成或失败、批量任务结束、队列暂停时，向这些地址发送 HTTP POST（最多 10 个；设置密钥后用 HMAC-SHA256 签名）",
+      description:
+        "任务完成或失败、批量任务结束、队列暂停时，向这些地址发送 HTTP POST（最多 10 个；设置密钥后用 HMAC-SHA256 签名）",
       none: "还没有 Webhook",
       target: (n: number) => `目标 ${n}`,
       url: "地址",
       format: "格式",
       formats: { json: "JSON", ntfy: "ntfy", discord: "Discord" },
       events: "事件",
-      eventNames: { task_completed: "任务完成", task_failed: "任务失败", batch_ended: "批量结束", queue_paused: "队列暂停" },
+      eventNames: {
+        task_completed: "任务完成",
+        task_failed: "任务失败",
+        batch_ended: "批量结束",
+        queue_paused: "队列暂停",
+      },
       secret: "密钥（可选）",
       secretPlaceholder: "用于签名 X-Reelvane-Signature",
       problems: {

@@ -9,6 +9,7 @@
 #include "notify/batch_tracker.h"
 #include "provider/registry.h"
 #include "service/report_csv.h"
+#include "service/task_report.h"
 #include "service/task_service.h"
 
 #include <boost/json.hpp>
@@ -38,6 +39,23 @@ std::string reportFileName() {
             stamp += c;
     return fmt::format("tasks-{}-{}.csv", stamp.substr(0, 8), stamp.substr(8));
 }
+
+// The rest of a report, for the server to send as it reads it.
+class ReportBody final : public BodyStream {
+public:
+    explicit ReportBody(std::shared_ptr<service::TaskReportStream> report)
+        : report_(std::move(report)) {}
+
+    std::expected<std::string, std::string> next(std::stop_token token) override {
+        auto piece = report_->Next(token);
+        if (!piece)
+            return std::unexpected(piece.error().text);
+        return std::move(*piece);
+    }
+
+private:
+    std::shared_ptr<service::TaskReportStream> report_;
+};
 
 } // namespace
 
@@ -140,10 +158,18 @@ Response TaskHandler::Export(Request& req) {
     auto query = binding::bindReportQuery(req);
     if (!query)
         return Response::error(400, query.error().text);
-    auto csv = taskService_->Report(req.token, req.apiKey, *query);
-    if (!csv)
-        return Response::error(500, csv.error().text);
-    Response res = Response::text(200, std::move(*csv), "text/csv; charset=utf-8");
+    auto report = taskService_->Report(req.apiKey, *query);
+    // The header and the first page are read before the answer starts, so that a report that
+    // cannot be read at all still answers 500; the rest is read as the caller takes it.
+    std::string first;
+    for (int piece = 0; piece < 2; ++piece) {
+        auto part = report->Next(req.token);
+        if (!part)
+            return Response::error(500, part.error().text);
+        first += *part;
+    }
+    Response res = Response::text(200, std::move(first), "text/csv; charset=utf-8");
+    res.stream = std::make_shared<ReportBody>(std::move(report));
     res.setHeader("Content-Disposition",
                   fmt::format("attachment; filename=\"{}\"", reportFileName()));
     res.setHeader("Cache-Control", "no-store");

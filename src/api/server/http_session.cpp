@@ -18,6 +18,8 @@
 
 #include <array>
 #include <cerrno>
+#include <expected>
+#include <iterator>
 #include <optional>
 
 #include <fcntl.h>
@@ -480,14 +482,36 @@ private:
                 fileLeft_ = length;
             }
         }
+        std::shared_ptr<BodyStream> stream = std::move(res.stream);
         if (head || server::statusForbidsBody(res.status)) {
             res.body.clear();
             fileLeft_ = 0;
+            stream.reset();
+        }
+        auto framing = server::Framing::length;
+        if (stream) {
+            // An HTTP/1.0 reader knows no chunks: the close ends its body.
+            framing = http10 ? server::Framing::close : server::Framing::chunked;
+            keepAlive_ = keepAlive_ && !http10;
         }
         status_ = res.status;
         head_.clear();
-        server::appendResponseHead(head_, res, length, keepAlive_, http10);
+        server::appendResponseHead(head_, res, length, keepAlive_, http10, framing);
         response_ = std::move(res);
+        if (stream) {
+            chunked_ = framing == server::Framing::chunked;
+            stream_ = std::move(stream);
+            if (!response_.body.empty())
+                appendPiece(head_, response_.body);
+            std::string().swap(response_.body);
+            asio::async_write(socket_, asio::buffer(head_),
+                              [self = shared_from_this()](error_code ec, std::size_t) {
+                                  if (ec)
+                                      return self->finishExchange(false);
+                                  self->pullPiece();
+                              });
+            return;
+        }
         const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_),
                                                         asio::buffer(response_.body)};
         asio::async_write(socket_, buffers,
@@ -536,9 +560,64 @@ private:
         finishExchange(true);
     }
 
+    // ---- streamed bodies ----
+
+    void appendPiece(std::string& out, std::string_view piece) const {
+        if (chunked_)
+            fmt::format_to(std::back_inserter(out), "{:x}\r\n", piece.size());
+        out.append(piece);
+        if (chunked_)
+            out.append("\r\n");
+    }
+
+    // The next piece is made on a handler thread: it may read the database for a while.
+    void pullPiece() {
+        if (closed_ || !core_->pool || core_->stopping.load())
+            return finishExchange(false);
+        core_->pool->submit([self = shared_from_this(), stream = stream_,
+                             token = core_->stop.get_token()] {
+            auto piece = stream->next(token);
+            asio::post(self->socket_.get_executor(), [self, piece = std::move(piece)]() mutable {
+                self->onPiece(std::move(piece));
+            });
+        });
+    }
+
+    void onPiece(std::expected<std::string, std::string> piece) {
+        if (closed_)
+            return finishExchange(false);
+        if (!piece) {
+            // Happens when the report's reading fails or the server stops: the reader sees a
+            // body without its end.
+            keepAlive_ = false;
+            return finishExchange(false);
+        }
+        const bool last = piece->empty();
+        std::string().swap(head_);
+        if (!last)
+            appendPiece(head_, *piece);
+        else if (chunked_)
+            head_ = "0\r\n\r\n";
+        std::string().swap(*piece);
+        if (head_.empty())
+            return finishExchange(true); // HTTP/1.0: the close ends the body
+        // A reader that takes nothing for this long is closed, which ends the write.
+        setDeadline(core_->options.bodyStallLimit);
+        asio::async_write(socket_, asio::buffer(head_),
+                          [self = shared_from_this(), last](error_code ec, std::size_t) {
+                              self->clearDeadline();
+                              if (ec)
+                                  return self->finishExchange(false);
+                              if (last)
+                                  return self->finishExchange(true);
+                              self->pullPiece();
+                          });
+    }
+
     void finishExchange(bool ok) {
         logAccess();
         closeFile();
+        stream_.reset();
         response_ = {};
         releaseBody(true);
         endCount();
@@ -669,6 +748,8 @@ private:
 
     std::string head_;
     Response response_;
+    std::shared_ptr<BodyStream> stream_;
+    bool chunked_ = false;
     int fd_ = -1;
     off_t fileOffset_ = 0;
     std::uint64_t fileLeft_ = 0;

@@ -82,7 +82,7 @@ std::string_view reasonPhrase(int status) {
 }
 
 void appendResponseHead(std::string& out, const Response& res, std::uint64_t contentLength,
-                        bool keepAlive, bool http10) {
+                        bool keepAlive, bool http10, Framing framing) {
     auto it = std::back_inserter(out);
     fmt::format_to(it, "HTTP/1.1 {} {}\r\n", res.status, reasonPhrase(res.status));
     for (const auto& [name, value] : res.headers) {
@@ -93,7 +93,9 @@ void appendResponseHead(std::string& out, const Response& res, std::uint64_t con
             continue;
         out.append(name).append(": ").append(value).append("\r\n");
     }
-    if (!statusForbidsBody(res.status))
+    if (framing == Framing::chunked)
+        out.append("Transfer-Encoding: chunked\r\n");
+    else if (framing == Framing::length && !statusForbidsBody(res.status))
         fmt::format_to(it, "Content-Length: {}\r\n", contentLength);
     if (!keepAlive)
         out.append("Connection: close\r\n");
