@@ -10,6 +10,8 @@
 
 // The queries of the program's own queue. Queued tasks carry a queue_order, unique among them;
 // the partial indexes over queued rows keep every query here independent of the finished tasks.
+// They are named in the queries: the planner would otherwise take the status index, which walks
+// the rows themselves.
 namespace reelvane::repository {
 
 using database::Connection;
@@ -31,7 +33,7 @@ Result<int64_t> singleInt(Connection& conn, std::string_view sql) {
 // The order after the last queued task.
 Result<int64_t> nextQueueOrder(Connection& conn) {
     auto last = singleInt(conn, "SELECT coalesce(max(queue_order), 0) FROM tasks "
-                                "WHERE status = 'queued'");
+                                "INDEXED BY idx_tasks_queue_order WHERE status = 'queued'");
     if (!last)
         return last;
     return *last + 1;
@@ -40,7 +42,8 @@ Result<int64_t> nextQueueOrder(Connection& conn) {
 // Queued tasks whose order is in [lo, hi); an absent bound is open. Each form is its own
 // statement, so that the bounds reach the index as a range.
 Result<int64_t> countQueued(Connection& conn, std::optional<int64_t> lo, std::optional<int64_t> hi) {
-    constexpr std::string_view base = "SELECT count(*) FROM tasks WHERE status = 'queued'";
+    constexpr std::string_view base =
+        "SELECT count(*) FROM tasks INDEXED BY idx_tasks_queue_order WHERE status = 'queued'";
     static const std::string forms[] = {
         std::string(base),
         fmt::format("{} AND queue_order >= ?1", base),
@@ -85,7 +88,8 @@ Result<std::vector<QueueHead>> TaskRepository::GetQueueHeads() {
     auto conn = db_->connect();
     auto st = conn.prepare(
         "SELECT p.name, t.id, t.queue_order FROM providers p JOIN tasks t ON t.rowid = "
-        "(SELECT q.rowid FROM tasks q WHERE q.status = 'queued' AND q.provider_id = p.id "
+        "(SELECT q.rowid FROM tasks q INDEXED BY idx_tasks_queue_provider "
+        "WHERE q.status = 'queued' AND q.provider_id = p.id "
         "ORDER BY q.queue_order LIMIT 1) ORDER BY t.queue_order");
     if (!st)
         return fail(st.error());
@@ -127,10 +131,10 @@ Result<bool> TaskRepository::MoveQueued(std::string_view id, std::string_view ap
     auto conn = db_->connect();
     auto st = conn.prepare(
         front ? "UPDATE tasks SET queue_order = (SELECT min(queue_order) FROM tasks "
-                "WHERE status = 'queued') - 1, updated_at = ? "
+                "INDEXED BY idx_tasks_queue_order WHERE status = 'queued') - 1, updated_at = ? "
                 "WHERE id = ? AND api_key = ? AND status = 'queued'"
               : "UPDATE tasks SET queue_order = (SELECT max(queue_order) FROM tasks "
-                "WHERE status = 'queued') + 1, updated_at = ? "
+                "INDEXED BY idx_tasks_queue_order WHERE status = 'queued') + 1, updated_at = ? "
                 "WHERE id = ? AND api_key = ? AND status = 'queued'");
     if (!st)
         return fail(st.error());
@@ -155,8 +159,10 @@ Status TaskRepository::FillQueuePositions(std::vector<model::Task>& tasks) {
     // (the task list shows the newest, which are the last in the queue): the split goes where
     // the fewest entries lie on the walked side.
     auto conn = db_->connect();
-    auto lowest = singleInt(conn, "SELECT min(queue_order) FROM tasks WHERE status = 'queued'");
-    auto highest = singleInt(conn, "SELECT max(queue_order) FROM tasks WHERE status = 'queued'");
+    auto lowest = singleInt(conn, "SELECT min(queue_order) FROM tasks "
+                                  "INDEXED BY idx_tasks_queue_order WHERE status = 'queued'");
+    auto highest = singleInt(conn, "SELECT max(queue_order) FROM tasks "
+                                   "INDEXED BY idx_tasks_queue_order WHERE status = 'queued'");
     if (!lowest || !highest)
         return fail((!lowest ? lowest : highest).error());
     const std::size_t k = orders.size();
@@ -184,7 +190,9 @@ Status TaskRepository::FillQueuePositions(std::vector<model::Task>& tasks) {
         }
     }
     if (split < k) {
-        auto total = countQueued(conn, std::nullopt, std::nullopt);
+        // The per-key counts hold the total without walking the queue.
+        auto total = singleInt(conn, "SELECT coalesce(sum(n), 0) FROM task_counts "
+                                     "WHERE status = 'queued'");
         auto after = total ? countQueued(conn, orders[k - 1] + 1, std::nullopt) : total;
         if (!after)
             return fail(after.error());
@@ -284,8 +292,8 @@ Result<std::vector<QueuedModelCount>> TaskRepository::CountQueuedByModel(std::st
     auto conn = db_->connect();
     auto st = conn.prepare(
         "SELECT p.name, m.name, (SELECT count(*) FROM tasks t WHERE t.api_key = ? "
-        "AND t.model_id = m.id AND t.status = 'queued') AS n FROM models m "
-        "JOIN providers p ON p.id = m.provider_id WHERE n > 0 ORDER BY p.name, m.name");
+        "AND t.model_id = m.id AND t.status = 'queued') FROM models m "
+        "JOIN providers p ON p.id = m.provider_id ORDER BY p.name, m.name");
     if (!st)
         return fail(st.error());
     st->bindText(1, apiKey);
@@ -296,7 +304,8 @@ Result<std::vector<QueuedModelCount>> TaskRepository::CountQueuedByModel(std::st
             return fail(row.error());
         if (!*row)
             return out;
-        out.push_back({st->columnText(0), st->columnText(1), st->columnInt(2)});
+        if (st->columnInt(2) > 0)
+            out.push_back({st->columnText(0), st->columnText(1), st->columnInt(2)});
     }
 }
 

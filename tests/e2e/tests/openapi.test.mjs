@@ -12,11 +12,13 @@ const PNG = Buffer.from(
   'base64',
 );
 const VIDEO = { provider: 'sora2m', model: 'sora-2', duration: 10, aspectRatio: '16:9' };
+// The Z channel's jobs end as failed, which gives the queue's retry of failed tasks its work.
+const FAILING = { provider: 'sora2z', model: 'sora-2-all', duration: 10, aspectRatio: '9:16' };
 
 describe('the OpenAPI description against the real program', () => {
   let program, doc, checker;
   before(async () => {
-    program = await startProgram();
+    program = await startProgram({ mockArgs: ['--fail', 'z:job-fails'] });
     const res = await fetch(program.baseUrl + '/api/openapi.json');
     assert.equal(res.status, 200);
     doc = await res.json();
@@ -94,6 +96,8 @@ describe('the OpenAPI description against the real program', () => {
     })).json();
     assert.equal(batch.successCount, 2);
     const [, cancelMe] = batch.results.map((r) => r.taskId);
+    const failing = (await call('POST', '/api/tasks/submit', { key, body: { ...FAILING, prompt: '会失败的' }, expect: 200 })).json();
+    assert.ok(failing.success, JSON.stringify(failing));
 
     // A task that has run its whole course shows the most fields.
     await waitFor(async () => (await program.task(key, video.taskId)).downloadStatus === 'completed', { what: 'the download' });
@@ -154,6 +158,57 @@ describe('the OpenAPI description against the real program', () => {
     await call('POST', '/api/costs/estimate', { key, body: { rows: [{ ...VIDEO }, { provider: 'nope', model: 'x' }] }, expect: 200 });
     await call('POST', '/api/costs/estimate', { key, body: {}, expect: 400 });
     await call('GET', '/api/spend', { key, expect: 200 });
+
+    // The queue, paused first so that what is queued stays queued while it is looked at.
+    await call('POST', '/api/queue', { body: [{ ...VIDEO, prompt: 'no key' }], expect: 401 });
+    await call('POST', '/api/queue/pause', { key, expect: 200 });
+    await call('POST', '/api/queue/pause', { key, body: { provider: 'sora2z' }, expect: 200 });
+    await call('POST', '/api/queue/pause', { key, body: { provider: 'nope' }, expect: 400 });
+    const paused = (await call('GET', '/api/queue', { key, expect: 200 })).json();
+    assert.deepEqual([paused.paused, paused.pausedProviders], [true, ['sora2z']]);
+    await call('POST', '/api/queue', { key, body: [], expect: 400 });
+    await call('POST', '/api/queue', { key, body: [{ ...VIDEO, prompt: 'x' }, { provider: 'sora2m' }], expect: 400 });
+    const queued = (await call('POST', '/api/queue', {
+      key,
+      expect: 200,
+      body: [{ ...VIDEO, prompt: '排队的第一个' }, { ...VIDEO, prompt: '排队的第二个' }, { ...VIDEO, provider: 'nope', prompt: 'x' }],
+    })).json();
+    assert.deepEqual([queued.total, queued.queuedCount, queued.failedCount], [3, 2, 1]);
+    const [first, second] = queued.results.map((r) => r.taskId);
+
+    await call('POST', `/api/tasks/${second}/move`, { key, body: { to: 'front' }, expect: 200 });
+    await call('POST', `/api/tasks/${second}/move`, { key, body: { to: 'middle' }, expect: 400 });
+    await call('POST', `/api/tasks/${video.taskId}/move`, { key, body: { to: 'back' }, expect: 409 });
+    await call('POST', '/api/tasks/nope/move', { key, body: { to: 'back' }, expect: 404 });
+    const listed = (await call('GET', '/api/tasks?status=queued', { key, expect: 200 })).json().items;
+    assert.deepEqual(listed.map((t) => [t.id, t.status, t.queuePosition]).sort((a, b) => a[2] - b[2]),
+      [[second, 'queued', 1], [first, 'queued', 2]]);
+
+    const edited = (await call('PATCH', `/api/tasks/${first}`, { key, body: { prompt: '改过的', duration: 15, storyboard: true }, expect: 200 })).json();
+    assert.deepEqual([edited.prompt, edited.duration, edited.storyboard, edited.queuePosition], ['改过的', 15, true, 2]);
+    const refusedEdit = (await call('PATCH', `/api/tasks/${first}`, { key, body: { duration: 7 }, expect: 400 })).json();
+    assert.match(refusedEdit.error, /时长/);
+    await call('PATCH', `/api/tasks/${first}`, { key, body: { duration: 'long' }, expect: 400 });
+    await call('PATCH', `/api/tasks/${video.taskId}`, { key, body: { prompt: 'x' }, expect: 409 });
+    await call('PATCH', '/api/tasks/nope', { key, body: { prompt: 'x' }, expect: 404 });
+    await call('POST', `/api/tasks/${first}/cancel`, { key, expect: 200 });
+    assert.equal((await program.task(key, first)).status, 'cancelled');
+
+    await waitFor(async () => (await program.task(key, failing.taskId)).status === 'failed', { what: 'the failing task' });
+    await call('POST', '/api/tasks/retry-failed', { key, body: { provider: 'nope' }, expect: 400 });
+    const retried = (await call('POST', '/api/tasks/retry-failed', { key, body: { provider: 'sora2z' }, expect: 200 })).json();
+    assert.equal(retried.count, 1);
+    await call('POST', '/api/tasks/retry-failed', { key, expect: 200 });
+    const stats = (await call('GET', '/api/stats', { key, expect: 200 })).json();
+    assert.equal(stats.queued, 2);
+
+    // The whole queue resumes; the provider paused on its own stays paused.
+    await call('POST', '/api/queue/resume', { key, body: { provider: 'nope' }, expect: 400 });
+    await call('POST', '/api/queue/resume', { key, expect: 200 });
+    await waitFor(async () => (await program.task(key, second)).status !== 'queued', { what: 'the queue to send' });
+    const resumed = (await call('GET', '/api/queue', { key, expect: 200 })).json();
+    assert.deepEqual([resumed.paused, resumed.pausedProviders, resumed.queued], [false, ['sora2z'], 1]);
+    await call('POST', '/api/queue/resume', { key, body: { provider: 'sora2z' }, expect: 200 });
 
     await call('DELETE', `/api/tasks/${video.taskId}`, { key, expect: 200 });
     await call('DELETE', '/api/tasks/nope', { key, expect: 404 });
