@@ -1,5 +1,7 @@
 #include "database/task_counts.h"
 
+#include "database/derived_table.h"
+
 namespace reelvane::database {
 
 namespace {
@@ -56,25 +58,10 @@ BEGIN
 END;
 )sql";
 
-Result<bool> tableExists(Connection& conn) {
-    auto st =
-        conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'task_counts'");
-    if (!st)
-        return fail(st.error());
-    return st->step();
-}
-
 } // namespace
 
 Status migrateTaskCounts(Connection& conn) {
-    auto exists = tableExists(conn);
-    if (!exists)
-        return fail(exists.error());
-    if (!*exists) {
-        if (auto st = conn.exec(createTable); !st)
-            return st;
-    }
-    return conn.exec(createTriggers);
+    return migrateDerivedTable(conn, "task_counts", createTable, createTriggers);
 }
 
 } // namespace reelvane::database
