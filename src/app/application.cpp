@@ -9,6 +9,7 @@
 #include "config/paths.h"
 #include "database/init_sqlite.h"
 #include "eventbus/channel_bus.h"
+#include "service/queue_sender.h"
 #include "support/logger.h"
 
 #include <fmt/format.h>
@@ -69,6 +70,10 @@ void Application::Start(const StartOptions& options) {
             failInterruptedSubmissions(*taskRepo, startedAt);
             recoverPendingTasks(*taskRepo, *memQueue);
         });
+    // Tasks still queued from an earlier run are sent in their order; one that run cut off
+    // while sending is still "pending", and the recovery above fails it.
+    if (auto st = components_.queueSender->Start(); !st)
+        log::error("启动队列发送失败", {{"error", st.error()}});
     reconciler_ = std::make_unique<Reconciler>(components_.taskRepo, components_.memQueue,
                                                components_.settings);
     reconciler_->Start();
@@ -84,6 +89,8 @@ void Application::Start(const StartOptions& options) {
 void Application::Shutdown(const std::function<void()>& afterBusClosed) {
     if (server_)
         server_->Stop();
+    if (components_.queueSender)
+        components_.queueSender->Stop();
     if (components_.eventBus)
         components_.eventBus->Close();
     if (afterBusClosed)

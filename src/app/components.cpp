@@ -13,7 +13,10 @@
 #include "queue/handlers/poll_handler.h"
 #include "repository/model_repository.h"
 #include "repository/provider_repository.h"
+#include "repository/queue_pause_repository.h"
 #include "repository/task_repository.h"
+#include "service/queue_control.h"
+#include "service/queue_sender.h"
 #include "service/task_control.h"
 #include "service/task_service.h"
 #include "webhook/feed.h"
@@ -35,11 +38,12 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
     c.memQueue = queue::NewMemoryQueue(kQueueCapacity, options.queue);
     c.registry = provider::NewRegistry();
     // One limiter for every provider, so two providers on one gateway share its cap.
-    provider::ClientOverrides gatewayClient{httputil::WithHostLimiter(
+    c.gatewayLimiter =
         std::make_shared<httputil::HostLimiter>([settings = std::weak_ptr(c.settings)] {
             const auto store = settings.lock();
             return store ? store->snapshot()->GatewayConcurrency : 1;
-        }))};
+        });
+    provider::ClientOverrides gatewayClient{httputil::WithHostLimiter(c.gatewayLimiter)};
     gatewayClient.insert(gatewayClient.end(), options.gatewayClient.begin(),
                          options.gatewayClient.end());
     c.registry->Register(provider::sora2::NewSora2Provider(c.settings, gatewayClient));
@@ -52,9 +56,16 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
     c.modelRepo = repository::NewModelRepository(c.db);
     c.taskService =
         service::NewTaskService(c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.memQueue,
-                                options.firstPoll);
+                                options.firstPoll, c.settings);
     c.taskControl =
         service::NewTaskControl(c.taskRepo, c.registry, c.memQueue, c.eventBus, options.firstPoll);
+    c.queuePauses = std::make_shared<repository::QueuePauseRepository>(c.db);
+    c.queueSender = service::NewQueueSender(
+        c.taskRepo, c.queuePauses, c.registry, c.memQueue, c.eventBus, c.settings,
+        c.gatewayLimiter, {.firstPoll = options.firstPoll, .stopGrace = options.sendGrace});
+    c.queueControl = std::make_shared<service::QueueControl>(
+        c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.queueSender, c.eventBus,
+        c.settings);
     c.pollHandler =
         queue::handlers::NewPollHandler(c.taskRepo, c.registry, c.eventBus, c.memQueue, c.settings);
     c.downloadHandler = queue::handlers::NewDownloadHandler(

@@ -24,11 +24,17 @@ namespace reelvane::repository {
 class TaskRepository;
 class ProviderRepository;
 class ModelRepository;
+class QueuePauseRepository;
 } // namespace reelvane::repository
 namespace reelvane::service {
 class TaskService;
 class TaskControl;
+class QueueSender;
+class QueueControl;
 } // namespace reelvane::service
+namespace reelvane::httputil {
+class HostLimiter;
+}
 namespace reelvane::notify {
 class BatchTracker;
 }
@@ -49,6 +55,8 @@ struct ComponentOptions {
     queue::handlers::DownloadOptions download;
     std::chrono::milliseconds firstPoll = service::kFirstPollDelay;
     webhook::DispatcherOptions webhooks;
+    // At stop, how long the queue's sends in flight may still finish.
+    std::chrono::milliseconds sendGrace{3'000};
 };
 
 // Every long-lived component, one of each, shared by reference for the life of the process.
@@ -68,10 +76,15 @@ struct Components {
     std::shared_ptr<notify::BatchTracker> batchTracker;
     std::shared_ptr<webhook::Dispatcher> webhooks;
     std::shared_ptr<webhook::Feed> webhookFeed;
+    // Caps the requests in flight per gateway and keeps a gateway's request to wait.
+    std::shared_ptr<httputil::HostLimiter> gatewayLimiter;
+    std::shared_ptr<repository::QueuePauseRepository> queuePauses;
+    std::shared_ptr<service::QueueSender> queueSender;
+    std::shared_ptr<service::QueueControl> queueControl;
 };
 
 // Builds the background components in their fixed order and binds the job types to the
-// handlers; the queue is not started.
+// handlers; neither the memory queue nor the queue's sender is started.
 Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
                            std::shared_ptr<database::Database> db,
                            const ComponentOptions& options = {});

@@ -1,6 +1,9 @@
 #include "app/local_api.h"
 
+#include "api/handler/cost_handler.h"
 #include "api/handler/image_handler.h"
+#include "api/handler/library_handler.h"
+#include "api/handler/queue_handler.h"
 #include "api/handler/settings_handler.h"
 #include "api/handler/stats_handler.h"
 #include "api/handler/task_control_handler.h"
@@ -69,6 +72,31 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
         h.cancelTask = route(api.taskControlHandler, &TaskControlHandler::Cancel);
         h.retryTask = route(api.taskControlHandler, &TaskControlHandler::Retry);
     }
+    if (api.queueHandler) {
+        using api::handler::QueueHandler;
+        const auto& queue = api.queueHandler;
+        h.queueTasks = route(queue, &QueueHandler::Queue);
+        h.queueState = route(queue, &QueueHandler::State);
+        h.pauseQueue = route(queue, &QueueHandler::Pause);
+        h.resumeQueue = route(queue, &QueueHandler::Resume);
+        h.moveTask = route(queue, &QueueHandler::Move);
+        h.editTask = route(queue, &QueueHandler::Edit);
+        h.retryFailed = route(queue, &QueueHandler::RetryFailed);
+    }
+    if (api.libraryHandler) {
+        using api::handler::LibraryHandler;
+        h.patchTask = route(api.libraryHandler, &LibraryHandler::PatchTask);
+        h.listTags = route(api.libraryHandler, &LibraryHandler::ListTags);
+        h.storage = route(api.libraryHandler, &LibraryHandler::Storage);
+        h.cleanup = route(api.libraryHandler, &LibraryHandler::Cleanup);
+    }
+    if (api.costHandler) {
+        using api::handler::CostHandler;
+        h.getCostSettings = route(api.costHandler, &CostHandler::GetSettings);
+        h.saveCostSettings = route(api.costHandler, &CostHandler::SaveSettings);
+        h.estimateCosts = route(api.costHandler, &CostHandler::Estimate);
+        h.spend = route(api.costHandler, &CostHandler::Spend);
+    }
     return h;
 }
 
@@ -90,6 +118,17 @@ LocalApi buildLocalApi(const Components& c) {
     api.imageHandler = api::handler::NewImageHandler(settings->ImageDir, c.settings);
     if (c.taskControl)
         api.taskControlHandler = api::handler::NewTaskControlHandler(c.taskControl);
+    if (c.queueControl && c.queueSender)
+        api.queueHandler = api::handler::NewQueueHandler(c.taskService, c.queueControl,
+                                                         c.queueSender, c.batchTracker);
+    api::Handler requestEdit;
+    if (api.queueHandler)
+        requestEdit = route(api.queueHandler, &api::handler::QueueHandler::Edit);
+    api.libraryHandler = api::handler::NewLibraryHandler(
+        c.taskRepo, c.eventBus, c.settings,
+        c.downloadHandler ? c.downloadHandler->partialDir() : std::filesystem::path(),
+        std::move(requestEdit));
+    api.costHandler = api::handler::NewCostHandler(c.settings, c.registry, c.taskRepo);
     api.router = api::SetupRouter(bindRoutes(api),
                                   {settings->VideoDir, settings->ImageDir, settings->ThumbDir},
                                   settings->AllowedOrigins);

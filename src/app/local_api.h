@@ -16,6 +16,9 @@ class SettingsHandler;
 class ImageHandler;
 class TaskControlHandler;
 class WebhookHandler;
+class QueueHandler;
+class LibraryHandler;
+class CostHandler;
 } // namespace handler
 } // namespace reelvane::api
 
@@ -30,6 +33,9 @@ struct LocalApi {
     std::shared_ptr<api::handler::ImageHandler> imageHandler;
     std::shared_ptr<api::handler::TaskControlHandler> taskControlHandler;
     std::shared_ptr<api::handler::WebhookHandler> webhookHandler;
+    std::shared_ptr<api::handler::QueueHandler> queueHandler;
+    std::shared_ptr<api::handler::LibraryHandler> libraryHandler;
+    std::shared_ptr<api::handler::CostHandler> costHandler;
     std::shared_ptr<const api::Router> router;
 };
 

@@ -53,6 +53,38 @@ void read(const YAML::Node& node, bool& out) {
     out = node.as<bool>();
 }
 
+// A price or budget: a number of at least 0.
+void readAmount(const YAML::Node& node, double& out) {
+    if (node.IsNull())
+        return;
+    if (!node.IsScalar())
+        wrongType(node);
+    const double v = node.as<double>();
+    if (!(v >= 0) || v > 1e12)
+        throw YAML::ParserException(node.Mark(), "金额必须是不小于 0 的数字");
+    out = v;
+}
+
+// Provider name to model name to price; an empty value empties it.
+void readPrices(const YAML::Node& node, ModelPrices& out) {
+    out.clear();
+    if (node.IsNull())
+        return;
+    if (!node.IsMap())
+        wrongType(node);
+    for (const auto& provider : node) {
+        if (!provider.second.IsMap() && !provider.second.IsNull())
+            wrongType(provider.second);
+        auto& models = out[text(provider.first)];
+        for (const auto& model : provider.second) {
+            double price = 0;
+            readAmount(model.second, price);
+            if (!model.second.IsNull())
+                models[text(model.first)] = price;
+        }
+    }
+}
+
 void read(const YAML::Node& node, std::optional<int>& out) {
     if (node.IsNull()) {
         out.reset();
@@ -288,6 +320,12 @@ void readField(std::string_view key, const YAML::Node& value, Config& c) {
         read(value, c.MaxDownloadMB);
     else if (key == "webhooks")
         read(value, c.Webhooks);
+    else if (key == "model_prices")
+        readPrices(value, c.Prices);
+    else if (key == "cost_unit")
+        read(value, c.CostUnit);
+    else if (key == "daily_budget")
+        readAmount(value, c.DailyBudget);
 }
 
 // Top-level keys written more than once, each named in a warning. The parser keeps every copy, in

@@ -18,6 +18,10 @@ public:
     std::string text() { return st_.columnText(col_++); }
     std::optional<std::string> optText() { return st_.columnOptText(col_++); }
     int64_t integer() { return st_.columnInt(col_++); }
+    std::optional<int64_t> optInteger() {
+        const int col = col_++;
+        return st_.isNull(col) ? std::nullopt : std::optional<int64_t>(st_.columnInt(col));
+    }
     bool boolean() { return st_.columnInt(col_++) != 0; }
     // A null date-time reads as the zero time.
     Timestamp time();

@@ -2,6 +2,7 @@
 
 #include "database/task_counts.h"
 #include "database/task_search.h"
+#include "database/task_tags.h"
 
 #include <fmt/format.h>
 
@@ -30,6 +31,7 @@ struct IndexDef {
     std::string_view name;
     std::string_view columns; // comma-separated
     bool unique = false;
+    std::string_view where = {}; // a partial index's condition, empty for none
 };
 
 struct TableDef {
@@ -101,6 +103,15 @@ constexpr ColumnDef taskColumns[] = {
     // one that asked for it.
     {"submit_attempt", "integer", false, "0"},
     {"image_size", "text"},
+    {"storyboard", "numeric", false, "false"},
+    {"actor_video_url", "text"},
+    {"actor_video_timestamp", "text"},
+    {"queue_order", "integer"},
+    {"sent_at", "datetime"},
+    {"starred", "numeric", false, "false"},
+    {"tags", "text", false, "'[]'"},
+    {"cost_micros", "integer"},
+    {"cost_unit", "text"},
 };
 constexpr ForeignKeyDef taskForeignKeys[] = {
     {"fk_tasks_provider", "provider_id", "providers"},
@@ -122,6 +133,13 @@ constexpr IndexDef taskIndexes[] = {
     {"idx_tasks_status_updated_at", "status, updated_at"},
     // For the time estimates: one key's last completions of one model.
     {"idx_tasks_api_key_model_completed", "api_key, model_id, status, completed_at"},
+    // For the queue: the next task of each provider, and the positions, over queued tasks only.
+    {"idx_tasks_queue_order", "queue_order", false, "status = 'queued'"},
+    {"idx_tasks_queue_provider", "provider_id, queue_order", false, "status = 'queued'"},
+    // For the starred filter of the list: its count and its newest-first page.
+    {"idx_tasks_api_key_starred_created_at", "api_key, starred, created_at"},
+    // For the daily budget: the tasks sent since a time.
+    {"idx_tasks_sent_at", "sent_at"},
 };
 
 constexpr ColumnDef taskLogColumns[] = {
@@ -131,11 +149,20 @@ constexpr ColumnDef taskLogColumns[] = {
 constexpr ForeignKeyDef taskLogForeignKeys[] = {{"fk_tasks_logs", "task_id", "tasks", "CASCADE"}};
 constexpr IndexDef taskLogIndexes[] = {{"idx_task_logs_task_id", "task_id"}};
 
+// The queue's pauses that outlive a restart: one row per paused scope, "" for the whole queue or a
+// provider's name.
+constexpr ColumnDef queuePauseColumns[] = {
+    {"scope", "text"},
+    {"reason", "text"},
+    {"created_at", "datetime"},
+};
+
 constexpr TableDef tables[] = {
     {"providers", providerColumns, {}, providerIndexes},
     {"models", modelColumns, modelForeignKeys, modelIndexes},
     {"tasks", taskColumns, taskForeignKeys, taskIndexes},
     {"task_logs", taskLogColumns, taskLogForeignKeys, taskLogIndexes},
+    {"queue_pauses", queuePauseColumns, {}, {}},
 };
 
 std::string columnSql(const ColumnDef& c) {
@@ -202,8 +229,10 @@ Status migrateTable(Connection& conn, const TableDef& t) {
     if (auto st = *exists ? addMissingColumns(conn, t) : conn.exec(createTableSql(t)); !st)
         return st;
     for (const auto& idx : t.indexes) {
-        const auto sql = fmt::format("CREATE {}INDEX IF NOT EXISTS \"{}\" ON \"{}\"({})",
-                                     idx.unique ? "UNIQUE " : "", idx.name, t.name, idx.columns);
+        auto sql = fmt::format("CREATE {}INDEX IF NOT EXISTS \"{}\" ON \"{}\"({})",
+                               idx.unique ? "UNIQUE " : "", idx.name, t.name, idx.columns);
+        if (!idx.where.empty())
+            sql += fmt::format(" WHERE {}", idx.where);
         if (auto st = conn.exec(sql); !st)
             return st;
     }
@@ -222,6 +251,8 @@ Status autoMigrate(Connection& conn) {
             return fail(st.error().wrap("迁移数据表 task_counts 失败"));
         if (auto st = migrateTaskSearch(conn); !st)
             return fail(st.error().wrap("迁移数据表 tasks_fts 失败"));
+        if (auto st = migrateTaskTags(conn); !st)
+            return fail(st.error().wrap("迁移数据表 task_tags 失败"));
         return {};
     });
     return result;

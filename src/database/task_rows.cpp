@@ -41,13 +41,25 @@ constexpr std::string_view taskNames[] = {"id",
                                           "updated_at",
                                           "completed_at",
                                           "submit_attempt",
-                                          "image_size"};
+                                          "image_size",
+                                          "storyboard",
+                                          "actor_video_url",
+                                          "actor_video_timestamp",
+                                          "queue_order",
+                                          "sent_at",
+                                          "starred",
+                                          "tags",
+                                          "cost_micros",
+                                          "cost_unit"};
 static_assert(std::size(taskNames) == taskColumnCount);
 
 Value optText(const std::optional<std::string>& v) {
     return v ? Value(*v) : Value();
 }
 Value optTime(const std::optional<Timestamp>& v) {
+    return v ? Value(*v) : Value();
+}
+Value optInt(const std::optional<int64_t>& v) {
     return v ? Value(*v) : Value();
 }
 bool isZero(const Timestamp& t) {
@@ -115,6 +127,15 @@ Status insertTask(Connection& conn, model::Task& t) {
         optTime(t.CompletedAt),
         t.SubmitAttempt,
         optText(t.ImageSize),
+        t.Storyboard,
+        optText(t.ActorVideoURL),
+        optText(t.ActorVideoTimestamp),
+        optInt(t.QueueOrder),
+        optTime(t.SentAt),
+        t.Starred,
+        encodeStringArray(t.Tags),
+        optInt(t.CostMicros),
+        optText(t.CostUnit),
     };
     static_assert(std::size(values) == taskColumnCount);
     for (int i = 0; i < taskColumnCount; ++i)
@@ -157,6 +178,15 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.CompletedAt = r.optTime();
     t.SubmitAttempt = r.integer();
     t.ImageSize = r.optText();
+    t.Storyboard = r.boolean();
+    t.ActorVideoURL = r.optText();
+    t.ActorVideoTimestamp = r.optText();
+    t.QueueOrder = r.optInteger();
+    t.SentAt = r.optTime();
+    t.Starred = r.boolean();
+    t.Tags = r.decoded(decodeStringArray).value_or(std::vector<std::string>{});
+    t.CostMicros = r.optInteger();
+    t.CostUnit = r.optText();
     if (auto s = r.status(); !s)
         return fail(s.error());
     return t;

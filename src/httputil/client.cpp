@@ -333,6 +333,8 @@ Result<std::string> Client::Do(std::stop_token token, const Request& request) co
         const long status = head->status;
         if (const auto retry = askedRetry(s, *head)) {
             asked = retry->pause;
+            if (s.limiter && retry->pause)
+                s.limiter->hold(originOf(request.url), *retry->pause);
             last = Error(statusText(status, sink.body));
             continue;
         }

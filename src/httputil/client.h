@@ -98,7 +98,8 @@ public:
     // a status below 400 is success and gives the body; 5xx and transport failures are tried
     // again after pauses of 1x, 2x, 3x... the retry delay; a 429 or 503 with Retry-After is
     // tried again after the pause it asks for (at most the cap; the usual pause when its value
-    // cannot be read or is negative), as one of the same attempts;
+    // cannot be read or is negative), as one of the same attempts, and the pause is noted on
+    // the limiter as a hold of the whole origin;
     // when every attempt has failed: "超过最大重试次数: %w" around the last failure. A request that
     // cannot be built, or a body beyond the memory limit, fails at once.
     Result<std::string> Do(std::stop_token token, const Request& request) const;

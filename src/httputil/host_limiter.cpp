@@ -30,6 +30,23 @@ int HostLimiter::inFlight(const std::string& origin) const {
     return it == active_.end() ? 0 : it->second;
 }
 
+void HostLimiter::hold(const std::string& origin, std::chrono::milliseconds pause) {
+    const auto until = std::chrono::steady_clock::now() + pause;
+    std::lock_guard lock(mutex_);
+    auto& held = heldUntil_[origin];
+    held = std::max(held, until);
+}
+
+std::chrono::milliseconds HostLimiter::heldFor(const std::string& origin) const {
+    std::lock_guard lock(mutex_);
+    const auto it = heldUntil_.find(origin);
+    if (it == heldUntil_.end())
+        return {};
+    const auto left = it->second - std::chrono::steady_clock::now();
+    return left > left.zero() ? std::chrono::ceil<std::chrono::milliseconds>(left)
+                              : std::chrono::milliseconds{};
+}
+
 void HostLimiter::release(const std::string& origin) {
     {
         std::lock_guard lock(mutex_);

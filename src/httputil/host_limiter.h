@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -41,6 +42,13 @@ public:
     // Requests in flight against `origin` now.
     int inFlight(const std::string& origin) const;
 
+    // The gateway at `origin` asked to be left alone for `pause` (a 429 or 503 with
+    // Retry-After). Requests still go through; work that can wait (the queue's sending) asks
+    // heldFor. A shorter hold never cuts a longer one short.
+    void hold(const std::string& origin, std::chrono::milliseconds pause);
+    // How much of the hold on `origin` is left; zero when none.
+    std::chrono::milliseconds heldFor(const std::string& origin) const;
+
 private:
     void release(const std::string& origin);
 
@@ -48,6 +56,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any freed_;
     std::map<std::string, int> active_;
+    std::map<std::string, std::chrono::steady_clock::time_point> heldUntil_;
 };
 
 // "scheme://host:port" of an address, lower case, with the scheme's default port filled in;

@@ -54,6 +54,23 @@ struct Task {
     int64_t SubmitAttempt = 0;
     // The picture size an image task was asked for ("1K", "2K", "4K"); none for videos.
     std::optional<std::string> ImageSize;
+    // Options passed to the provider only, kept so that a queued task is sent as it was asked.
+    bool Storyboard = false;
+    std::optional<std::string> ActorVideoURL;
+    std::optional<std::string> ActorVideoTimestamp;
+    // The task's place in the queue while it is "queued" (smaller goes first); none otherwise.
+    std::optional<int64_t> QueueOrder;
+    // When the task was handed to its gateway; none for one sent before this was kept.
+    std::optional<Timestamp> SentAt;
+    // 1 for the next task the queue sends; filled only where asked, for queued tasks.
+    std::optional<int64_t> QueuePosition;
+    // The user's own marks; no part of the generation reads them.
+    bool Starred = false;
+    std::vector<std::string> Tags;
+    // What the task was expected to cost when it was made, in millionths of CostUnit; none when
+    // its model had no price.
+    std::optional<int64_t> CostMicros;
+    std::optional<std::string> CostUnit;
     // Never filled by the program.
     std::vector<TaskLog> Logs;
 

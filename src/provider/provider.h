@@ -99,6 +99,9 @@ public:
                                         const SubmitParams& params) const = 0;
     virtual ProviderType Type() const = 0;
     virtual ValidationResult ValidateParams(const SubmitParams& params) const = 0;
+    // The base address of the gateway the jobs go to now (its origin is what the sending cap
+    // and a gateway's request to wait apply to); empty when unknown.
+    virtual std::string GatewayURL() const { return {}; }
 };
 
 // JSON forms: keys in field order, optional keys left out when empty (or false / absent).

@@ -8,7 +8,7 @@ boost::json::object toJson(const Stats& s) {
     return {
         {"total", s.Total},         {"pending", s.Pending}, {"processing", s.Processing},
         {"completed", s.Completed}, {"failed", s.Failed},   {"downloaded", s.Downloaded},
-        {"cancelled", s.Cancelled},
+        {"cancelled", s.Cancelled}, {"queued", s.Queued},
     };
 }
 

@@ -16,6 +16,7 @@ struct Stats {
     int64_t Failed = 0;
     int64_t Downloaded = 0;
     int64_t Cancelled = 0;
+    int64_t Queued = 0;
 
     friend bool operator==(const Stats&, const Stats&) = default;
 };

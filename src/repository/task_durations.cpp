@@ -2,7 +2,8 @@
 
 namespace reelvane::repository {
 
-// One short index-backed query per model (idx_tasks_api_key_model_completed): the catalogue has
+// Measured from the hand-over to the gateway, so that time spent waiting in the queue does not
+// count. One short index-backed query per model (idx_tasks_api_key_model_completed): the catalogue has
 // a handful of models, so the cost does not grow with the number of tasks. completed_at carries
 // the local offset of its writer, so its text sorts in time order as long as that offset stays.
 Result<std::vector<CompletionDurations>>
@@ -30,7 +31,8 @@ TaskRepository::GetCompletionDurations(std::string_view apiKey, int perModel) {
     out.reserve(rows.size());
     for (auto& [id, durations] : rows) {
         auto st = conn.prepare(
-            "SELECT CAST(round((julianday(t.completed_at) - julianday(t.created_at)) * 86400000) "
+            "SELECT CAST(round((julianday(t.completed_at) - "
+            "julianday(coalesce(t.sent_at, t.created_at))) * 86400000) "
             "AS INTEGER) FROM tasks t WHERE t.api_key = ? AND t.model_id = ? "
             "AND t.status = 'completed' AND t.completed_at IS NOT NULL "
             "ORDER BY t.completed_at DESC LIMIT ?");

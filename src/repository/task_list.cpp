@@ -2,6 +2,7 @@
 
 #include "database/task_search.h"
 #include "model/status.h"
+#include "model/tags.h"
 #include "repository/task_sql.h"
 #include "support/utf8.h"
 
@@ -114,15 +115,31 @@ Result<bool> TaskRepository::useSearchIndex(Connection& conn, std::string_view s
 
 Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view providerName,
                                       std::string_view status, int limit, int offset,
-                                      std::string_view search) {
+                                      std::string_view search, const LibraryFilter& library) {
     auto conn = db_->connect();
     Filter f;
     auto indexed = useSearchIndex(conn, search);
     if (!indexed)
         return fail(indexed.error());
     const bool viaIndex = *indexed;
-    const std::string_view from = addSearch(f, search, viaIndex);
-    if (!apiKey.empty())
+    std::string_view from = addSearch(f, search, viaIndex);
+    std::string_view order = "t.created_at";
+    const std::string tagKey = model::tagKey(library.tag);
+    // Without a search the key's rows of that tag drive the query, already newest first.
+    const bool byTagRows = !library.tag.empty() && search.empty() && !apiKey.empty();
+    if (!library.tag.empty()) {
+        if (byTagRows) {
+            from = taggedTasks;
+            order = "g.created_at";
+            f.add("g.api_key = ?", apiKey);
+            f.add("g.tag_key = ?", tagKey);
+        } else {
+            f.add("t.id IN (SELECT task_id FROM task_tags WHERE tag_key = ?)", tagKey);
+        }
+    }
+    if (library.starredOnly)
+        f.addFixed("t.starred = 1");
+    if (!apiKey.empty() && !byTagRows)
         f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
         f.add(providerNameCondition, providerName);
@@ -135,7 +152,8 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
 
     TaskList out;
     std::optional<int64_t> knownTotal;
-    if (viaIndex && providerName.empty() && status.empty() && !apiKey.empty()) {
+    if (viaIndex && providerName.empty() && status.empty() && !apiKey.empty() &&
+        !library.active()) {
         // A common word matches a large share of the tasks, and counting or sorting those rows one
         // by one is what makes such a search slow. When the key owns every task, the index alone
         // gives the total, and a walk over the key's newest tasks fills the page after a few rows.
@@ -168,10 +186,14 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     if (knownTotal) {
         out.Total = *knownTotal;
     } else {
-        // Without a search every condition is a column of the per-key counts, which answer at once.
-        const std::string sql = search.empty()
-                                    ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
-                                    : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
+        // Without a search every condition is a column of the per-key counts, which answer at once;
+        // a tag alone is counted by its rows.
+        const bool tagOnly =
+            byTagRows && providerName.empty() && status.empty() && !library.starredOnly;
+        const std::string sql =
+            tagOnly                                  ? "SELECT count(*) FROM task_tags g" + f.where
+            : search.empty() && !library.active() ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
+                                                    : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
         auto count = conn.prepare(sql);
         if (!count)
             return fail(count.error());
@@ -182,8 +204,9 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
         out.Total = *row ? count->columnInt(0) : 0;
     }
 
-    const std::string select = search.empty() ? selectWithRelations() : selectWithRelations(from);
-    auto st = conn.prepare(select + f.where + " ORDER BY t.created_at DESC LIMIT ? OFFSET ?");
+    const std::string select = selectWithRelations(from);
+    auto st = conn.prepare(
+        fmt::format("{}{} ORDER BY {} DESC LIMIT ? OFFSET ?", select, f.where, order));
     if (!st)
         return fail(st.error());
     f.bindTo(*st);
@@ -230,6 +253,8 @@ Stats TaskRepository::GetStatsByAPIKey(std::string_view apiKey, std::string_view
             counted.Failed += n;
         else if (status == model::TaskStatus::Cancelled)
             counted.Cancelled += n;
+        else if (status == model::TaskStatus::Queued)
+            counted.Queued += n;
         if (st->columnText(1) == model::DownloadStatus::Completed)
             counted.Downloaded += n;
     }

@@ -1,6 +1,5 @@
 #include "repository/task_repository.h"
 
-#include "database/schema.h"
 #include "database/task_log_rows.h"
 #include "model/status.h"
 #include "repository/task_sql.h"
@@ -22,52 +21,6 @@ Result<model::Task> readOne(Statement& st) {
     if (!*row)
         return fail(Error::notFound());
     return readRow(st, WithProvider | WithModel);
-}
-
-bool isUpdatable(std::string_view column) {
-    return column != "id" && column != "updated_at" && database::isTaskColumn(column);
-}
-
-// An UPDATE of `columns` and updated_at on the row `id` that also meets `guard`.
-Result<Statement> prepareUpdate(Connection& conn, std::string_view id, const TaskGuard& guard,
-                                const TaskColumns& columns) {
-    std::string sql = "UPDATE tasks SET ";
-    for (const auto& [name, value] : columns) {
-        if (!isUpdatable(name))
-            return fail(fmt::format("cannot update task column \"{}\"", name));
-        sql += fmt::format("\"{}\" = ?, ", name);
-    }
-    sql += "updated_at = ? WHERE id = ?";
-    if (!guard.statuses.empty()) {
-        sql += " AND status IN (?";
-        for (std::size_t i = 1; i < guard.statuses.size(); ++i)
-            sql += ", ?";
-        sql += ")";
-    }
-    if (guard.externalTaskId)
-        sql += " AND external_task_id = ?";
-    if (guard.apiKey)
-        sql += " AND api_key = ?";
-    if (guard.submitAttempt)
-        sql += " AND submit_attempt = ?";
-
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    int i = 1;
-    for (const auto& [name, value] : columns)
-        st->bind(i++, value);
-    st->bind(i++, nowUtc());
-    st->bindText(i++, id);
-    for (const auto status : guard.statuses)
-        st->bindText(i++, status);
-    if (guard.externalTaskId)
-        st->bindText(i++, *guard.externalTaskId);
-    if (guard.apiKey)
-        st->bindText(i++, *guard.apiKey);
-    if (guard.submitAttempt)
-        st->bindInt(i++, *guard.submitAttempt);
-    return st;
 }
 
 } // namespace
@@ -100,7 +53,7 @@ Result<model::Task> TaskRepository::GetByIDAndAPIKey(std::string_view id, std::s
 
 Status TaskRepository::Update(std::string_view id, const TaskColumns& columns) {
     auto conn = db_->connect();
-    auto st = prepareUpdate(conn, id, TaskGuard{}, columns);
+    auto st = prepareTaskUpdate(conn, id, TaskGuard{}, columns);
     if (!st)
         return fail(st.error());
     return st->run();
@@ -109,7 +62,7 @@ Status TaskRepository::Update(std::string_view id, const TaskColumns& columns) {
 Result<bool> TaskRepository::UpdateGuarded(std::string_view id, const TaskGuard& guard,
                                            const TaskColumns& columns) {
     auto conn = db_->connect();
-    auto st = prepareUpdate(conn, id, guard, columns);
+    auto st = prepareTaskUpdate(conn, id, guard, columns);
     if (!st)
         return fail(st.error());
     if (auto done = st->run(); !done)
@@ -129,27 +82,13 @@ Result<bool> TaskRepository::ResetForRetry(std::string_view id, std::string_view
                           std::nullopt,
                           std::string(apiKey),
                           attempt};
-    const TaskColumns reset{
-        {"submit_attempt", attempt + 1},
-        {"status", model::TaskStatus::Pending},
-        {"progress", 0},
-        {"poll_count", 0},
-        {"last_poll_at", nullptr},
-        {"external_task_id", nullptr},
-        {"error_message", nullptr},
-        {"video_url", nullptr},
-        {"thumbnail_url", nullptr},
-        {"expires_at", nullptr},
-        {"download_status", model::DownloadStatus::Pending},
-        {"local_video_path", nullptr},
-        {"local_thumb_path", nullptr},
-        {"downloaded_at", nullptr},
-        {"completed_at", nullptr},
-    };
+    TaskColumns reset = retryReset(attempt);
+    reset.insert_or_assign("status", model::TaskStatus::Pending);
+    reset.insert_or_assign("sent_at", nowUtc());
     auto conn = db_->connect();
     bool changed = false;
     auto done = conn.transaction([&]() -> Status {
-        auto st = prepareUpdate(conn, id, guard, reset);
+        auto st = prepareTaskUpdate(conn, id, guard, reset);
         if (!st)
             return fail(st.error());
         if (auto ran = st->run(); !ran)

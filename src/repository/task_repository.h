@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,47 @@ using TaskColumns = std::map<std::string, database::Value, std::less<>>;
 struct TaskList {
     std::vector<model::Task> Tasks;
     int64_t Total = 0;
+};
+
+// The user's marks a list can be narrowed to.
+struct LibraryFilter {
+    bool starredOnly = false;
+    // A tag the task carries, compared as model::tagKey compares; empty for none.
+    std::string_view tag;
+
+    bool active() const { return starredOnly || !tag.empty(); }
+};
+
+// One tag of a key's tasks and how many of them carry it.
+struct TagCount {
+    std::string Tag;
+    int64_t Count = 0;
+};
+
+// A task's downloaded files as the clean-up weighs them.
+struct DownloadedFiles {
+    std::string ID;
+    bool Starred = false;
+    std::optional<std::string> Video;
+    std::optional<std::string> Thumbnail;
+    // When the task completed (created, when it never recorded that).
+    Timestamp CompletedAt;
+};
+
+// What one provider's tasks cost in one period.
+struct ProviderSpend {
+    std::string Provider;
+    // Tasks handed to the gateway (accepted, or being sent).
+    int64_t Tasks = 0;
+    // Of them, those whose price was unknown when they were made; their cost is not in CostMicros.
+    int64_t Unknown = 0;
+    int64_t CostMicros = 0;
+};
+
+struct SpendReport {
+    std::vector<ProviderSpend> Today;
+    std::vector<ProviderSpend> Month;
+    std::vector<ProviderSpend> All;
 };
 
 // Where one page of a walk over a changing set of tasks ended: the sort value and the id of its
@@ -99,6 +141,20 @@ struct TaskGuard {
     std::optional<std::int64_t> submitAttempt;
 };
 
+// The first queued task of one provider.
+struct QueueHead {
+    std::string ProviderName;
+    std::string TaskID;
+    int64_t QueueOrder = 0;
+};
+
+// Queued tasks of one model of one key.
+struct QueuedModelCount {
+    std::string Provider;
+    std::string Model;
+    int64_t Count = 0;
+};
+
 // Every read and write of the tasks table. Holds nothing but the shared database handle; safe to
 // use from any thread. Tasks come back with their Provider and Model filled where stated.
 class TaskRepository {
@@ -116,10 +172,26 @@ public:
     Status Update(std::string_view id, const TaskColumns& columns);
     // Newest first; empty filters match everything. `search` keeps the tasks whose prompt holds it
     // (every character literal; ASCII letters in any case). The limit becomes 50 when 0 or less and
-    // at most 100; a negative offset counts as 0. Provider and Model filled.
+    // at most 100; a negative offset counts as 0. `library` narrows it to starred or tagged tasks.
+    // Provider and Model filled.
     Result<TaskList> List(std::string_view apiKey, std::string_view providerName,
                           std::string_view status, int limit, int offset,
-                          std::string_view search = {});
+                          std::string_view search = {}, const LibraryFilter& library = {});
+    // The tags of the key's tasks, the most used first, then by tag; a tag spelt in several cases
+    // is one entry.
+    Result<std::vector<TagCount>> ListTags(std::string_view apiKey);
+    // The key's tasks whose download is completed, with their files, in no particular order.
+    Result<std::vector<DownloadedFiles>> GetDownloadedFiles(std::string_view apiKey);
+    // Turns the key's task to download status "removed" with no local files, but only while its
+    // download is completed and it is not starred; says whether it did.
+    Result<bool> MarkFilesRemoved(std::string_view id, std::string_view apiKey);
+    // What the key's tasks handed to a gateway cost: since `dayStart`, since `monthStart` (UTC
+    // times) and in all, per provider name. A task counts from when it was sent (made, for one
+    // sent before that was kept).
+    Result<SpendReport> GetSpend(std::string_view apiKey, const Timestamp& dayStart,
+                                 const Timestamp& monthStart);
+    // The known cost of the tasks of every key sent since `since` (a UTC time), in millionths.
+    Result<int64_t> GetSpentSince(const Timestamp& since);
     // The key's tasks meeting `filter` as List finds them, newest first, the page after `after`
     // (the first when absent). Each page is its own statement, so a long report never holds the
     // database between pages.
@@ -163,6 +235,28 @@ public:
     // outcome cleared. Says whether it did.
     Result<bool> ResetForRetry(std::string_view id, std::string_view apiKey, std::int64_t attempt,
                                std::vector<model::TaskLog> logs);
+    // Stores the tasks, each with its status as given, in one transaction: all or none. Queued
+    // ones go to the back of the queue in the order given.
+    Status CreateQueued(std::vector<model::Task>& tasks);
+    // The first queued task of each provider that has one, first in queue order.
+    Result<std::vector<QueueHead>> GetQueueHeads();
+    // Takes the task out of the queue to send it now: "pending", with its sending time. Gives the
+    // task as it then is (Provider and Model filled), none when it was no longer queued.
+    Result<std::optional<model::Task>> ClaimQueued(std::string_view id);
+    // Puts the key's queued task first (or last) in the queue; false when there is no such task.
+    Result<bool> MoveQueued(std::string_view id, std::string_view apiKey, bool front);
+    // Fills QueuePosition of the queued tasks among `tasks`: 1 for the next one to be sent.
+    Status FillQueuePositions(std::vector<model::Task>& tasks);
+    // Which failed tasks of the key RequeueFailed puts back, and the log rows each one gets.
+    // Receives the task with its Provider and Model names; none leaves it failed.
+    using RequeueCheck = std::function<std::optional<std::vector<model::TaskLog>>(const model::Task&)>;
+    // In one transaction: every failed task of the key (of that provider when not empty) that
+    // `check` admits goes to the back of the queue in its next hand-over attempt, its outcome
+    // cleared, oldest first. Gives how many.
+    Result<int64_t> RequeueFailed(std::string_view apiKey, std::string_view providerName,
+                                  const RequeueCheck& check);
+    // The key's queued tasks counted by model (models with none left out).
+    Result<std::vector<QueuedModelCount>> CountQueuedByModel(std::string_view apiKey);
     // Adds one row to the task's log.
     Status AddLog(std::string_view taskId, model::TaskLog log);
     // The task's log rows, oldest first.

@@ -1,6 +1,8 @@
 #include "repository/task_sql.h"
 
 #include "database/provider_rows.h"
+#include "database/schema.h"
+#include "model/status.h"
 
 #include <fmt/format.h>
 
@@ -94,6 +96,76 @@ std::string_view addSearch(Filter& f, std::string_view search, bool indexed) {
     else
         f.add("t.prompt LIKE ? ESCAPE '\\'", likeContains(search));
     return "tasks t";
+}
+
+namespace {
+
+bool isUpdatable(std::string_view column) {
+    return column != "id" && column != "updated_at" && database::isTaskColumn(column);
+}
+
+} // namespace
+
+Result<Statement> prepareTaskUpdate(database::Connection& conn, std::string_view id,
+                                    const TaskGuard& guard, const TaskColumns& columns) {
+    std::string sql = "UPDATE tasks SET ";
+    for (const auto& [name, value] : columns) {
+        if (!isUpdatable(name))
+            return fail(fmt::format("cannot update task column \"{}\"", name));
+        sql += fmt::format("\"{}\" = ?, ", name);
+    }
+    sql += "updated_at = ? WHERE id = ?";
+    if (!guard.statuses.empty()) {
+        sql += " AND status IN (?";
+        for (std::size_t i = 1; i < guard.statuses.size(); ++i)
+            sql += ", ?";
+        sql += ")";
+    }
+    if (guard.externalTaskId)
+        sql += " AND external_task_id = ?";
+    if (guard.apiKey)
+        sql += " AND api_key = ?";
+    if (guard.submitAttempt)
+        sql += " AND submit_attempt = ?";
+
+    auto st = conn.prepare(sql);
+    if (!st)
+        return fail(st.error());
+    int i = 1;
+    for (const auto& [name, value] : columns)
+        st->bind(i++, value);
+    st->bind(i++, nowUtc());
+    st->bindText(i++, id);
+    for (const auto status : guard.statuses)
+        st->bindText(i++, status);
+    if (guard.externalTaskId)
+        st->bindText(i++, *guard.externalTaskId);
+    if (guard.apiKey)
+        st->bindText(i++, *guard.apiKey);
+    if (guard.submitAttempt)
+        st->bindInt(i++, *guard.submitAttempt);
+    return st;
+}
+
+TaskColumns retryReset(std::int64_t attempt) {
+    return {
+        {"submit_attempt", attempt + 1},
+        {"progress", 0},
+        {"poll_count", 0},
+        {"last_poll_at", nullptr},
+        {"external_task_id", nullptr},
+        {"error_message", nullptr},
+        {"video_url", nullptr},
+        {"thumbnail_url", nullptr},
+        {"expires_at", nullptr},
+        {"download_status", model::DownloadStatus::Pending},
+        {"local_video_path", nullptr},
+        {"local_thumb_path", nullptr},
+        {"downloaded_at", nullptr},
+        {"completed_at", nullptr},
+        {"queue_order", nullptr},
+        {"sent_at", nullptr},
+    };
 }
 
 } // namespace reelvane::repository::task_sql

@@ -5,6 +5,7 @@
 #include "database/sqlite.h"
 #include "database/task_rows.h"
 #include "model/task.h"
+#include "repository/task_repository.h"
 #include "support/error.h"
 
 #include <string>
@@ -38,6 +39,11 @@ struct Filter {
         where += condition;
         args.emplace_back(arg);
     }
+    // A condition without a value.
+    void addFixed(std::string_view condition) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += condition;
+    }
     void bindTo(Statement& st) const {
         for (std::size_t i = 0; i < args.size(); ++i)
             st.bindText(int(i + 1), args[i]);
@@ -47,10 +53,23 @@ struct Filter {
 constexpr std::string_view providerNameCondition =
     "t.provider_id IN (SELECT id FROM providers WHERE name = ?)";
 
+// The tasks carrying one tag, driven by the tag rows: CROSS JOIN keeps them first, in the order of
+// their key (api_key, tag_key, created_at).
+constexpr std::string_view taggedTasks = "task_tags g CROSS JOIN tasks t ON t.id = g.task_id";
+
 // The search text as one FTS5 phrase: every character literal, operators included.
 std::string ftsPhrase(std::string_view text);
 
 // Adds the prompt search (when `search` is not empty) to `f` and gives the FROM clause it needs.
 std::string_view addSearch(Filter& f, std::string_view search, bool indexed);
+
+// An UPDATE of `columns` and updated_at on the row `id` that also meets `guard`. A name that is
+// not an updatable task column fails.
+Result<Statement> prepareTaskUpdate(database::Connection& conn, std::string_view id,
+                                    const TaskGuard& guard, const TaskColumns& columns);
+
+// The columns a retry clears, with the task moved on to hand-over attempt + 1; the caller adds
+// the status it goes to.
+TaskColumns retryReset(std::int64_t attempt);
 
 } // namespace reelvane::repository::task_sql

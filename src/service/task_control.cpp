@@ -7,6 +7,7 @@
 #include "queue/memory_queue.h"
 #include "repository/task_repository.h"
 #include "service/submission_outcome.h"
+#include "service/task_preparation.h"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -19,30 +20,16 @@ constexpr std::string_view MsgTaskNotFound = "任务不存在";
 constexpr std::string_view MsgCancelled = "任务已取消（网关不支持远程取消，已停止跟踪）";
 constexpr std::string_view MsgCancelledInFlight =
     "任务已取消（提交进行中，网关可能仍会接受该任务）";
-constexpr std::string_view MsgCannotCancel = "只能取消等待中、已提交或处理中的任务";
+constexpr std::string_view MsgCancelledQueued = "任务已取消（尚未发送到网关）";
+constexpr std::string_view MsgCannotCancel = "只能取消排队中、等待中、已提交或处理中的任务";
 constexpr std::string_view MsgCannotRetry = "只能重试失败或已取消的任务";
 
 ControlResult outcome(ControlResult::Code code, std::string_view text) {
     return ControlResult{code, std::string(text), {}};
 }
 
-// The parameters the task was created with. Options that are not stored (storyboard, actor
-// video, image size) are not sent again.
-provider::SubmitParams storedParams(const model::Task& task) {
-    provider::SubmitParams p;
-    p.Prompt = task.Prompt;
-    p.Model = task.Model ? task.Model->Name : std::string();
-    p.Duration = task.Duration;
-    p.AspectRatio = task.AspectRatio;
-    p.ImageURLs = task.ImageURLs.value_or(std::vector<std::string>{});
-    p.Watermark = task.Watermark;
-    p.Thumbnail = task.Thumbnail;
-    p.Private = task.Private;
-    p.Style = task.Style.value_or("");
-    return p;
-}
+} // namespace
 
-// One log row for each part of the earlier outcome that the retry clears.
 std::vector<model::TaskLog> earlierOutcome(const model::Task& task) {
     std::vector<model::TaskLog> logs;
     if (task.ExternalTaskID && !task.ExternalTaskID->empty()) {
@@ -62,8 +49,6 @@ std::vector<model::TaskLog> earlierOutcome(const model::Task& task) {
     return logs;
 }
 
-} // namespace
-
 TaskControl::TaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
                          std::shared_ptr<provider::Registry> registry,
                          std::shared_ptr<queue::MemoryQueue> memQueue,
@@ -73,6 +58,17 @@ TaskControl::TaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,
       memQueue_(std::move(memQueue)), eventBus_(std::move(eventBus)), firstPoll_(firstPoll) {}
 
 ControlResult TaskControl::Cancel(std::string_view apiKey, std::string_view taskId) {
+    // Not yet sent: it leaves the queue and no gateway ever hears of it.
+    const repository::TaskGuard queued{
+        {model::TaskStatus::Queued}, std::nullopt, std::string(apiKey)};
+    auto dequeued = taskRepo_->UpdateGuarded(
+        taskId, queued, {{"status", model::TaskStatus::Cancelled}, {"queue_order", nullptr}});
+    if (!dequeued)
+        return outcome(ControlResult::Code::Failed, dequeued.error().text);
+    if (*dequeued) {
+        publishTaskUpdate(taskId);
+        return outcome(ControlResult::Code::Done, MsgCancelledQueued);
+    }
     // A pending task is being handed to its gateway right now: tried first, so that the answer
     // can say the gateway may still take the job.
     const repository::TaskGuard inFlight{

@@ -22,6 +22,10 @@ class TaskRepository;
 
 namespace reelvane::service {
 
+// The log rows a retry writes for the parts of the earlier outcome it clears (external id,
+// error).
+std::vector<model::TaskLog> earlierOutcome(const model::Task& task);
+
 // What became of a cancel or retry request.
 struct ControlResult {
     enum class Code { Done, NotFound, Conflict, Failed };
@@ -42,7 +46,8 @@ public:
                 std::shared_ptr<eventbus::ChannelBus> eventBus,
                 std::chrono::milliseconds firstPoll);
 
-    // A pending, submitted or processing task becomes "cancelled" and its waiting jobs are
+    // A queued task becomes "cancelled" without any gateway call. A pending, submitted or
+    // processing task becomes "cancelled" and its waiting jobs are
     // dropped; a poll already running changes nothing any more. The gateways offer no remote
     // cancel, so the remote job runs on; for a pending task the gateway call is still running,
     // and the answer says that the gateway may still accept it.

@@ -1,8 +1,8 @@
 #include "service/task_service.h"
 
+#include "config/config_store.h"
 #include "model/json_form.h"
 #include "model/status.h"
-#include "provider/geminiimg/request.h"
 #include "provider/registry.h"
 #include "queue/memory_queue.h"
 #include "queue/payload.h"
@@ -10,6 +10,7 @@
 #include "repository/provider_repository.h"
 #include "repository/task_repository.h"
 #include "service/submission_outcome.h"
+#include "service/task_preparation.h"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -17,23 +18,6 @@
 namespace reelvane::service {
 
 namespace {
-
-provider::SubmitParams toParams(const CreateTaskRequest& req) {
-    provider::SubmitParams p;
-    p.Prompt = req.Prompt;
-    p.Model = req.Model;
-    p.Duration = req.Duration;
-    p.AspectRatio = req.AspectRatio;
-    p.ImageURLs = req.ImageURLs;
-    p.Watermark = req.Watermark;
-    p.Thumbnail = req.Thumbnail;
-    p.Private = req.Private;
-    p.Style = req.Style;
-    p.Storyboard = req.Storyboard;
-    p.ActorVideoURL = req.ActorVideoURL;
-    p.ActorVideoTimestamp = req.ActorVideoTimestamp;
-    return p;
-}
 
 bool hasText(const std::optional<std::string>& s) {
     return s && !s->empty();
@@ -74,6 +58,18 @@ boost::json::object toJson(const BatchSubmitResult& r) {
     return o;
 }
 
+boost::json::object toJson(const QueueBatchResult& r) {
+    boost::json::array results;
+    for (const auto& one : r.Results)
+        results.emplace_back(toJson(one));
+    boost::json::object o;
+    o.emplace("total", r.Total);
+    o.emplace("queuedCount", r.QueuedCount);
+    o.emplace("failedCount", r.FailedCount);
+    o.emplace("results", std::move(results));
+    return o;
+}
+
 boost::json::object toJson(const ListResult& r) {
     boost::json::array items;
     for (const auto& t : r.Items)
@@ -91,67 +87,31 @@ TaskService::TaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                          std::shared_ptr<repository::ModelRepository> modelRepo,
                          std::shared_ptr<provider::Registry> registry,
                          std::shared_ptr<queue::MemoryQueue> memQueue,
-                         std::chrono::milliseconds firstPoll)
+                         std::chrono::milliseconds firstPoll,
+                         std::shared_ptr<config::ConfigStore> settings)
     : taskRepo_(std::move(taskRepo)), providerRepo_(std::move(providerRepo)),
       modelRepo_(std::move(modelRepo)), registry_(std::move(registry)),
-      memQueue_(std::move(memQueue)), firstPoll_(firstPoll) {}
+      memQueue_(std::move(memQueue)), firstPoll_(firstPoll), settings_(std::move(settings)) {}
 
 SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
                                  CreateTaskRequest& req) {
+    const auto prices = settings_ ? settings_->snapshot() : nullptr;
+    auto prepared = prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, req, prices.get());
+    if (!prepared)
+        return std::move(prepared.error());
     SubmitResult result;
-    const auto prov = registry_->Get(req.Provider);
-    if (!prov) {
-        result.Error = fmt::format("不支持的渠道: {}", req.Provider);
-        return result;
-    }
-    if (auto v = prov->ValidateParams(toParams(req)); !v.Valid) {
-        result.Errors = std::move(v.Errors);
-        return result;
-    }
-    const auto providerRow = providerRepo_->GetByName(req.Provider);
-    if (!providerRow) {
-        result.Error = "渠道不存在";
-        return result;
-    }
-    const auto modelRow = modelRepo_->GetByName(providerRow->ID, req.Model);
-    if (!modelRow) {
-        result.Error = "模型不存在";
-        return result;
-    }
-
-    if (req.Duration == 0)
-        req.Duration = 10;
-    if (req.AspectRatio.empty())
-        req.AspectRatio = "16:9";
-
-    model::Task task;
-    task.APIKey = std::string(apiKey);
-    task.ProviderID = providerRow->ID;
-    task.ModelID = modelRow->ID;
-    task.Prompt = req.Prompt;
-    task.Duration = req.Duration;
-    task.AspectRatio = req.AspectRatio;
-    task.ImageURLs = req.ImageURLs;
-    task.LocalImageURLs = req.LocalImageURLs;
-    task.Watermark = req.Watermark;
-    task.Thumbnail = req.Thumbnail;
-    task.Private = req.Private;
-    if (!req.Style.empty())
-        task.Style = req.Style;
-    // Kept as the gateway is sent it, so the pages can tell the picture's size.
-    if (prov->Type() == provider::TypeImage)
-        task.ImageSize = provider::geminiimg::normalizeImageSize(req.ImageSize);
+    model::Task& task = prepared->task;
     task.Status = model::TaskStatus::Pending;
-    task.DownloadStatus = model::DownloadStatus::Pending;
+    task.SentAt = nowUtc();
     if (auto st = taskRepo_->Create(task); !st) {
         result.Error = fmt::format("创建任务失败: {}", st.error().text);
         return result;
     }
     result.TaskID = task.ID;
 
-    provider::SubmitParams params = toParams(req);
+    provider::SubmitParams params = validationParams(req);
     params.ImageSize = req.ImageSize;
-    const auto outcome = prov->Submit(token, params);
+    const auto outcome = prepared->provider->Submit(token, params);
 
     std::string failure =
         recordSubmission(*taskRepo_, *memQueue_, task.ID, task.SubmitAttempt, outcome, firstPoll_);
@@ -160,6 +120,43 @@ SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
     result.Success = failure.empty();
     result.Error = std::move(failure);
     return result;
+}
+
+QueueBatchResult TaskService::Queue(std::string_view apiKey,
+                                    const std::vector<CreateTaskRequest>& reqs) {
+    QueueBatchResult batch;
+    batch.Total = int(reqs.size());
+    batch.Results.resize(reqs.size());
+    std::vector<model::Task> tasks;
+    std::vector<std::size_t> rowOf;
+    tasks.reserve(reqs.size());
+    const auto prices = settings_ ? settings_->snapshot() : nullptr;
+    for (std::size_t i = 0; i < reqs.size(); ++i) {
+        CreateTaskRequest copy = reqs[i];
+        auto prepared =
+            prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, copy, prices.get());
+        if (!prepared) {
+            batch.Results[i] = std::move(prepared.error());
+            continue;
+        }
+        prepared->task.Status = model::TaskStatus::Queued;
+        tasks.push_back(std::move(prepared->task));
+        rowOf.push_back(i);
+    }
+    if (auto st = taskRepo_->CreateQueued(tasks); !st) {
+        const std::string text = fmt::format("创建任务失败: {}", st.error().text);
+        for (const std::size_t i : rowOf)
+            batch.Results[i].Error = text;
+        tasks.clear();
+    }
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        auto& r = batch.Results[rowOf[k]];
+        r.Success = true;
+        r.TaskID = tasks[k].ID;
+    }
+    for (const auto& r : batch.Results)
+        ++(r.Success ? batch.QueuedCount : batch.FailedCount);
+    return batch;
 }
 
 BatchSubmitResult TaskService::SubmitBatch(std::stop_token token, std::string_view apiKey,
@@ -181,9 +178,11 @@ BatchSubmitResult TaskService::SubmitBatch(std::stop_token token, std::string_vi
 Result<ListResult> TaskService::List(std::stop_token, std::string_view apiKey,
                                      const ListQuery& query) {
     auto page = taskRepo_->List(apiKey, query.Provider, query.Status, query.Limit, query.Offset,
-                                query.Search);
+                                query.Search, {query.Starred, query.Tag});
     if (!page)
         return fail(page.error());
+    // Positions are a help, not part of the list: a failed count leaves them out.
+    (void)taskRepo_->FillQueuePositions(page->Tasks);
     return ListResult{std::move(page->Tasks), page->Total, query.Limit, query.Offset};
 }
 
@@ -213,6 +212,10 @@ Status TaskService::TriggerDownload(std::stop_token, std::string_view apiKey,
         return fail(task.error());
     if (!hasText(task->VideoURL))
         return fail("任务没有视频URL");
+    // A generated image came inline with the answer: once cleaned up, nothing can fetch it again.
+    if (task->DownloadStatus == model::DownloadStatus::Removed &&
+        !task->VideoURL->starts_with("http://") && !task->VideoURL->starts_with("https://"))
+        return fail("文件已清理，没有可重新下载的地址");
     memQueue_->EnqueueNow(queue::TaskTypeDownload,
                           queue::encodePayload(queue::DownloadPayload{task->ID}));
     return {};
@@ -220,7 +223,12 @@ Status TaskService::TriggerDownload(std::stop_token, std::string_view apiKey,
 
 Result<model::Task> TaskService::GetByID(std::stop_token, std::string_view apiKey,
                                          std::string_view taskId) {
-    return taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
+    auto task = taskRepo_->GetByIDAndAPIKey(taskId, apiKey);
+    if (!task)
+        return task;
+    std::vector<model::Task> one{std::move(*task)};
+    (void)taskRepo_->FillQueuePositions(one);
+    return std::move(one.front());
 }
 
 Status TaskService::Delete(std::stop_token, std::string_view apiKey, std::string_view taskId) {
@@ -237,10 +245,11 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
                std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll) {
+               std::chrono::milliseconds firstPoll,
+               std::shared_ptr<config::ConfigStore> settings) {
     return std::make_shared<TaskService>(std::move(taskRepo), std::move(providerRepo),
                                          std::move(modelRepo), std::move(registry),
-                                         std::move(memQueue), firstPoll);
+                                         std::move(memQueue), firstPoll, std::move(settings));
 }
 
 } // namespace reelvane::service

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+namespace reelvane::config {
+class ConfigStore;
+}
 namespace reelvane::provider {
 class Registry;
 }
@@ -64,11 +67,24 @@ struct BatchSubmitResult {
     std::vector<SubmitResult> Results;
 };
 
+// The answer of POST /api/queue: one result per request, in request order; a queued task has its
+// id and no external id yet.
+struct QueueBatchResult {
+    int Total = 0;
+    int QueuedCount = 0;
+    int FailedCount = 0;
+    std::vector<SubmitResult> Results;
+};
+
 struct ListQuery {
     std::string Provider;
     std::string Status;
     // Text the prompt must hold; empty for none.
     std::string Search;
+    // Only starred tasks.
+    bool Starred = false;
+    // Only tasks carrying this tag (compared without ASCII case); empty for any.
+    std::string Tag;
     int Limit = 50;
     int Offset = 0;
 };
@@ -82,6 +98,7 @@ struct ListResult {
 
 boost::json::object toJson(const SubmitResult& r);
 boost::json::object toJson(const BatchSubmitResult& r);
+boost::json::object toJson(const QueueBatchResult& r);
 boost::json::object toJson(const ListResult& r);
 
 // Where every generation task is born: checks a request against its provider, stores it, hands it
@@ -94,7 +111,8 @@ public:
                 std::shared_ptr<repository::ModelRepository> modelRepo,
                 std::shared_ptr<provider::Registry> registry,
                 std::shared_ptr<queue::MemoryQueue> memQueue,
-                std::chrono::milliseconds firstPoll);
+                std::chrono::milliseconds firstPoll,
+                std::shared_ptr<config::ConfigStore> settings = nullptr);
 
     // Writes the defaults (duration 10, ratio "16:9") into `req` once it has passed validation.
     SubmitResult Submit(std::stop_token token, std::string_view apiKey, CreateTaskRequest& req);
@@ -102,6 +120,9 @@ public:
     // is stopped (the caller has gone) no further request is created; `Total` still counts all.
     BatchSubmitResult SubmitBatch(std::stop_token token, std::string_view apiKey,
                                   const std::vector<CreateTaskRequest>& reqs);
+    // Checks each request as Submit does and stores every accepted one as "queued", all in one
+    // transaction at the back of the queue, in request order. Nothing is sent here.
+    QueueBatchResult Queue(std::string_view apiKey, const std::vector<CreateTaskRequest>& reqs);
     Result<ListResult> List(std::stop_token token, std::string_view apiKey, const ListQuery& query);
     // Queues a poll (download) of the task now; the task must have an external id (video URL).
     Status TriggerPoll(std::stop_token token, std::string_view apiKey, std::string_view taskId);
@@ -123,6 +144,8 @@ private:
     std::shared_ptr<provider::Registry> registry_;
     std::shared_ptr<queue::MemoryQueue> memQueue_;
     std::chrono::milliseconds firstPoll_;
+    // For the prices a new task's expected cost is taken from; none leaves it unknown.
+    std::shared_ptr<config::ConfigStore> settings_;
 };
 
 std::shared_ptr<TaskService>
@@ -131,6 +154,7 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
                std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll);
+               std::chrono::milliseconds firstPoll,
+               std::shared_ptr<config::ConfigStore> settings = nullptr);
 
 } // namespace reelvane::service

@@ -431,7 +431,7 @@ TEST_F(TaskRoutes, StatisticsOfTheCallersKey) {
     start();
     auto zeros = makeRequest({}, kKeyB);
     EXPECT_EQ(stats_->Get(zeros).body, R"({"total":0,"pending":0,"processing":0,"completed":0,)"
-                                       R"("failed":0,"downloaded":0,"cancelled":0})");
+                                       R"("failed":0,"downloaded":0,"cancelled":0,"queued":0})");
     submit(kSora2m, kKeyA);
     auto all = makeRequest({}, kKeyA);
     auto v = bodyJson(stats_->Get(all));

@@ -7,6 +7,8 @@
 #include "program_fixture.h"
 
 #include "app/recovery.h"
+#include "testsupport/media_bytes.h"
+#include "testsupport/temp_dir.h"
 
 #include <boost/json.hpp>
 
@@ -128,7 +130,7 @@ TEST_F(CrashSafety, EveryTaskEndsWithItsFileWholeThroughRandomKills) {
         180s);
     const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start);
 
-    std::map<std::string, std::uintmax_t> sourceSize;
+    std::map<std::string, std::string> source;
     int final = 0, completed = 0, whole = 0;
     for (const auto& t : all) {
         const std::string id(t.at("id").as_string());
@@ -149,13 +151,13 @@ TEST_F(CrashSafety, EveryTaskEndsWithItsFileWholeThroughRandomKills) {
         if (!t.contains("localVideoPath"))
             continue;
         const std::string url(t.at("videoUrl").as_string());
-        if (!sourceSize.contains(url))
-            sourceSize[url] = apitest::fetch("GET", url).body.size();
-        std::error_code ec;
-        const auto size = fs::file_size(std::string(t.at("localVideoPath").as_string()), ec);
-        EXPECT_FALSE(ec) << id;
-        EXPECT_EQ(size, sourceSize[url]) << id;
-        whole += !ec && size == sourceSize[url] && size > 0 ? 1 : 0;
+        if (!source.contains(url))
+            source[url] = apitest::fetch("GET", url).body;
+        // The stored file is the source with its record added.
+        const std::string stored = readFile(std::string(t.at("localVideoPath").as_string()));
+        const bool same = !source[url].empty() && isStampedCopy(stored, source[url]);
+        EXPECT_TRUE(same) << id;
+        whole += same ? 1 : 0;
     }
 
     std::vector<std::string> partials;
@@ -174,4 +176,74 @@ TEST_F(CrashSafety, EveryTaskEndsWithItsFileWholeThroughRandomKills) {
     EXPECT_GE(completed, tasks - refused);
     EXPECT_EQ(whole, completed);
     EXPECT_TRUE(partials.empty()) << partials.front();
+}
+
+// 500 tasks queued at once, the program killed while its queue sends them and started again at
+// once, CRASH_QUEUED_KILLS times: every task is sent exactly once, counted by the prompts the
+// gateway received, or failed as a submission cut off (sent at most once then). CRASH_QUEUED
+// changes the number of tasks.
+TEST_F(CrashSafety, QueuedTasksAreSentOnceThroughKills) {
+    const int tasks = envInt("CRASH_QUEUED", 120);
+    const int kills = envInt("CRASH_QUEUED_KILLS", 4);
+    constexpr int concurrency = 4;
+    startProgram([](config::Config& cfg) { cfg.GatewayConcurrency = concurrency; });
+    // Slow to accept, so that kills land while sends are in flight.
+    mock_->setFailures(mockgateway::Channel::M, {.submitDelay = 100ms});
+
+    json::array rows;
+    for (int i = 0; i < tasks; ++i)
+        rows.push_back(json::object{{"provider", "sora2m"},
+                                    {"model", "sora-2"},
+                                    {"prompt", "queued-" + std::to_string(i)},
+                                    {"duration", 10},
+                                    {"aspectRatio", "16:9"}});
+    const auto queued = api("POST", "/api/queue", json::serialize(rows));
+    ASSERT_EQ(queued.status, 200) << queued.body;
+    ASSERT_EQ(json::parse(queued.body).at("queuedCount"), tasks);
+
+    const auto sends = [&] {
+        std::map<std::string, int> perPrompt;
+        for (const auto& r : mock_->requests(mockgateway::Channel::M))
+            if (r.method == "POST")
+                ++perPrompt[std::string(json::parse(r.body).at("prompt").as_string())];
+        return perPrompt;
+    };
+    // Each kill once a further share of the tasks has reached the gateway.
+    for (int k = 1; k <= kills; ++k) {
+        const std::size_t due = std::size_t(tasks) * std::size_t(k) / std::size_t(kills + 1);
+        ASSERT_TRUE(waitFor([&] { return sends().size() >= due; }, 120s)) << logText();
+        killAndRestart();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    std::vector<json::object> all;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            all = allTasks();
+            return int(all.size()) == tasks && std::none_of(all.begin(), all.end(), [](auto& t) {
+                       return t.at("status") == "queued" || t.at("status") == "pending";
+                   });
+        },
+        180s))
+        << logText();
+
+    const auto sent = sends();
+    int once = 0, interrupted = 0;
+    for (const auto& t : all) {
+        const std::string prompt(t.at("prompt").as_string());
+        const int times = sent.contains(prompt) ? sent.at(prompt) : 0;
+        if (t.at("status") == "failed") {
+            EXPECT_EQ(std::string(t.at("errorMessage").as_string()), app::kInterruptedSubmission)
+                << prompt;
+            EXPECT_LE(times, 1) << prompt;
+            ++interrupted;
+            continue;
+        }
+        EXPECT_EQ(times, 1) << prompt << " " << t.at("status");
+        once += times == 1 ? 1 : 0;
+    }
+    std::cout << "crash run, queued: " << tasks << " tasks, " << kills << " kills, " << once
+              << " sent once, " << interrupted << " failed as interrupted\n";
+    EXPECT_EQ(once + interrupted, tasks);
+    EXPECT_LE(interrupted, kills * concurrency);
 }

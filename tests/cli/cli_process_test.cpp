@@ -160,6 +160,24 @@ TEST_F(CliProcess, CancelAndRetryReportPerTask) {
     EXPECT_EQ(cli({"retry", id}).code, 0);
 }
 
+// The queue commands against the program's own queue: a provider's pause holds a queued task
+// until it is resumed.
+TEST_F(CliProcess, QueueCommandsDriveTheProgramsQueue) {
+    ASSERT_EQ(cli({"queue", "pause", "--provider", "sora2z"}).code, 0);
+    const auto queued = cli(with({"submit", "--prompt", "排队的任务", "--queue"}, kVideo));
+    ASSERT_EQ(queued.code, 0) << queued.out << queued.err;
+    const std::string id = queued.out.substr(0, queued.out.find('\n'));
+    const auto state = parsed(cli({"--json", "queue", "status"})).as_object();
+    EXPECT_EQ(state.at("pausedProviders"), json::array{"sora2z"});
+    EXPECT_GE(state.at("queued").as_int64(), 1);
+    EXPECT_EQ(parsed(cli({"--json", "show", id})).at("status").as_string(), "queued");
+    EXPECT_EQ(cli({"queue", "pause", "--provider", "nope"}).code, 1);
+
+    ASSERT_EQ(cli({"queue", "resume", "--provider", "sora2z"}).code, 0);
+    const auto waited = cli({"--json", "wait", id});
+    EXPECT_EQ(waited.code, 0) << waited.out << waited.err;
+}
+
 // The queue routes as the program's queue answers them, played by a stand-in that records the
 // requests.
 TEST(CliQueue, QueueCommandsSpeakTheQueueRoutes) {

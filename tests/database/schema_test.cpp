@@ -70,6 +70,15 @@ const std::vector<std::string> taskColumns = {
     "completed_at|datetime|0|NULL|0",
     "submit_attempt|integer|0|0|0",
     "image_size|text|0|NULL|0",
+    "storyboard|numeric|0|false|0",
+    "actor_video_url|text|0|NULL|0",
+    "actor_video_timestamp|text|0|NULL|0",
+    "queue_order|integer|0|NULL|0",
+    "sent_at|datetime|0|NULL|0",
+    "starred|numeric|0|false|0",
+    "tags|text|0|'[]'|0",
+    "cost_micros|integer|0|NULL|0",
+    "cost_unit|text|0|NULL|0",
 };
 const std::vector<std::string> taskLogColumns = {
     "id|text|0|NULL|1",      "task_id|text|1|NULL|0", "level|text|0|'info'|0",
@@ -95,12 +104,12 @@ const Rows specifiedIndexes = {
     {"idx_tasks_status", "tasks", "0", "status"},
 };
 
-// The four tables of the records, the per-key task counts and the prompt search index with the
-// tables it keeps its data in.
-const Rows allTables = {{"models"},           {"providers"},      {"task_counts"},
-                        {"task_logs"},        {"tasks"},          {"tasks_fts"},
-                        {"tasks_fts_config"}, {"tasks_fts_data"}, {"tasks_fts_docsize"},
-                        {"tasks_fts_idx"}};
+// The four tables of the records, the queue's pauses, the per-key task counts, the tags of the
+// tasks and the prompt search index with the tables it keeps its data in.
+const Rows allTables = {{"models"},           {"providers"},         {"queue_pauses"},
+                        {"task_counts"},      {"task_logs"},         {"task_tags"},
+                        {"tasks"},            {"tasks_fts"},         {"tasks_fts_config"},
+                        {"tasks_fts_data"},   {"tasks_fts_docsize"}, {"tasks_fts_idx"}};
 
 bool hasIndex(const Rows& indexes, const std::vector<std::string>& want) {
     return std::find(indexes.begin(), indexes.end(), want) != indexes.end();
@@ -128,8 +137,8 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
     const Rows indexes = namedIndexes(*db);
     for (const auto& idx : specifiedIndexes)
         EXPECT_TRUE(hasIndex(indexes, idx)) << idx[0];
-    // The indexes added for the list, the statistics and the search for silent in-flight tasks,
-    // and nothing else.
+    // The indexes added for the list, the statistics, the search for silent in-flight tasks and
+    // the queue, and nothing else.
     EXPECT_TRUE(
         hasIndex(indexes, {"idx_tasks_api_key_created_at", "tasks", "0", "api_key,created_at"}));
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_status", "tasks", "0",
@@ -140,7 +149,14 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
         hasIndex(indexes, {"idx_tasks_status_updated_at", "tasks", "0", "status,updated_at"}));
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_model_completed", "tasks", "0",
                                    "api_key,model_id,status,completed_at"}));
-    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 5);
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_queue_order", "tasks", "0", "queue_order"}));
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_queue_provider", "tasks", "0",
+                                   "provider_id,queue_order"}));
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_starred_created_at", "tasks", "0",
+                                   "api_key,starred,created_at"}));
+    EXPECT_TRUE(hasIndex(indexes, {"idx_task_tags_task_id", "task_tags", "0", "task_id"}));
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_sent_at", "tasks", "0", "sent_at"}));
+    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 10);
 
     // table|from|to table|to column|on delete
     const auto fks = [&](std::string_view table) {
@@ -211,8 +227,9 @@ TEST(Schema, OlderDatabaseGainsMissingColumnsAndIndexesAndLosesNothing) {
 
     // The old row is intact; added columns give it their defaults.
     EXPECT_EQ(
-        queryRows(*db, "SELECT prompt, status, legacy_note, duration, thumbnail, style FROM tasks"),
-        (Rows{{"old prompt", "completed", "keep me", "10", "1", "NULL"}}));
+        queryRows(*db, "SELECT prompt, status, legacy_note, duration, thumbnail, style, starred, "
+                       "tags FROM tasks"),
+        (Rows{{"old prompt", "completed", "keep me", "10", "1", "NULL", "0", "[]"}}));
     EXPECT_EQ(queryRows(*db, "SELECT name, display_name FROM providers"), (Rows{{"sora2m", ""}}));
 
     const Rows indexes = namedIndexes(*db);

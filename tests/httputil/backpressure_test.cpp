@@ -187,3 +187,24 @@ TEST(HttpBackPressure, OriginsAreComparedByHostAndPort) {
     EXPECT_EQ(originOf("HTTPS://Gateway.Example.com/z"), "https://gateway.example.com:443");
     EXPECT_NE(originOf("http://a.test:1/"), originOf("http://a.test:2/"));
 }
+
+TEST(HttpBackPressure, RetryAfterHoldsTheWholeOriginOnTheLimiter) {
+    std::atomic<int> n{0};
+    HttpServer server([&](const HttpRequest&) {
+        if (n++ > 0)
+            return HttpReply::text(200, "done");
+        HttpReply r = HttpReply::text(503, "busy");
+        r.headers.emplace_back("Retry-After", "30");
+        return r;
+    });
+    auto limiter = std::make_shared<HostLimiter>([] { return 4; });
+    PauseLog log;
+    ASSERT_TRUE(NewClient({log.option(), WithHostLimiter(limiter)}).Get({}, server.url("/q")));
+    const auto held = limiter->heldFor(originOf(server.url("/other")));
+    EXPECT_GT(held, 29s);
+    EXPECT_LE(held, 30s);
+    EXPECT_EQ(limiter->heldFor("http://127.0.0.1:1"), 0ms);
+    // A shorter hold never cuts the longer one short.
+    limiter->hold(originOf(server.url("/q")), 1s);
+    EXPECT_GT(limiter->heldFor(originOf(server.url("/q"))), 29s);
+}

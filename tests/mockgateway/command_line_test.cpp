@@ -40,6 +40,8 @@ TEST(CommandLine, ReadsOptionsAndFailureSwitches) {
                            "z:job-fails",
                            "--fail",
                            "z:delay-ms=40",
+                           "--fail",
+                           "z:submit-delay-ms=70",
                            "--quiet"});
     ASSERT_TRUE(cl) << cl.error().text;
     EXPECT_EQ(cl->options.mKey, "mk");
@@ -58,6 +60,7 @@ TEST(CommandLine, ReadsOptionsAndFailureSwitches) {
     EXPECT_EQ(cl->failures[2].second.finishReason, "SAFETY");
     EXPECT_TRUE(cl->failures[3].second.jobFails);
     EXPECT_EQ(cl->failures[3].second.delay, 40ms);
+    EXPECT_EQ(cl->failures[3].second.submitDelay, 70ms);
 }
 
 TEST(CommandLine, RefusesWhatItDoesNotKnow) {

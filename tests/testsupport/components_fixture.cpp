@@ -5,6 +5,7 @@
 #include "database/init_sqlite.h"
 #include "eventbus/channel_bus.h"
 #include "queue/memory_queue.h"
+#include "service/queue_sender.h"
 #include "support/logger.h"
 
 namespace reelvane::testutil {
@@ -19,6 +20,8 @@ void ComponentsFixture::SetUp() {
 }
 
 void ComponentsFixture::TearDown() {
+    if (c_.queueSender)
+        c_.queueSender->Stop();
     if (c_.eventBus)
         c_.eventBus->Close();
     if (c_.memQueue)

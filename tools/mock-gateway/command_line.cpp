@@ -73,11 +73,11 @@ Status applySwitch(Failures& f, std::string_view name, std::string_view value) {
         f.expireOnce = true;
         return {};
     }
-    if (name == "delay-ms") {
+    if (name == "delay-ms" || name == "submit-delay-ms") {
         int ms = 0;
         if (auto s = setInt(ms); !s)
             return s;
-        f.delay = std::chrono::milliseconds(ms);
+        (name == "delay-ms" ? f.delay : f.submitDelay) = std::chrono::milliseconds(ms);
         return {};
     }
     return fail(fmt::format("--fail: unknown switch \"{}\"", name));
@@ -180,6 +180,7 @@ Channels: m, z, image, media, imagehost. Switches:
   expire-once                 media: the next video request answers 403 and the addresses
                               handed out so far expire; the next job query gives a fresh one
   delay-ms=N                  every answer of the channel waits N milliseconds
+  submit-delay-ms=N           answers to submissions (POST) wait N milliseconds
 )";
 }
 

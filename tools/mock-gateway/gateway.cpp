@@ -72,7 +72,10 @@ HttpReply Gateway::handle(const HttpRequest& request) {
         std::lock_guard lock(mutex_);
         if (channel) {
             reply = answer(*state_, *channel, request, target);
-            reply.delay = std::max(reply.delay, state_->failuresOf(*channel).delay);
+            const auto& failures = state_->failuresOf(*channel);
+            reply.delay = std::max(reply.delay, failures.delay);
+            if (request.method == "POST")
+                reply.delay = std::max(reply.delay, failures.submitDelay);
         }
         onAnswer = state_->options.onAnswer;
     }

@@ -62,6 +62,9 @@ struct Failures {
     bool expireOnce = false;
     // Every answer of the channel is held back this long.
     std::chrono::milliseconds delay{0};
+    // The answers to submissions (POST requests) are held back this long, queries are not: a
+    // gateway slow to accept that still answers its polls at once.
+    std::chrono::milliseconds submitDelay{0};
 };
 
 struct Options {

@@ -26,11 +26,13 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
-// A null value decodes to the empty request, which then fails its rules.
-Result<service::CreateTaskRequest> decodeRequest(const json::value& v, std::string_view where) {
-    service::CreateTaskRequest req;
-    if (v.is_null())
-        return req;
+constexpr std::string_view kRequestFields[] = {
+    "provider",  "model",     "prompt",  "duration", "aspectRatio",   "imageUrls",
+    "localImageUrls", "watermark", "thumbnail", "private", "style", "storyboard",
+    "actorVideoUrl", "actorVideoTimestamp", "imageSize"};
+
+// Every key the object names, laid over `req`; kRequestFields lists the same keys.
+Status decodeInto(const json::value& v, std::string_view where, service::CreateTaskRequest& req) {
     if (!v.is_object())
         return fail(wrongType(where, "object", v));
 
@@ -50,45 +52,37 @@ Result<service::CreateTaskRequest> decodeRequest(const json::value& v, std::stri
     r.text("actorVideoUrl", req.ActorVideoURL);
     r.text("actorVideoTimestamp", req.ActorVideoTimestamp);
     r.text("imageSize", req.ImageSize);
-    if (auto st = r.status(); !st)
+    return r.status();
+}
+
+// A null value decodes to the empty request, which then fails its rules.
+Result<service::CreateTaskRequest> decodeRequest(const json::value& v, std::string_view where) {
+    service::CreateTaskRequest req;
+    if (v.is_null())
+        return req;
+    if (auto st = decodeInto(v, where, req); !st)
         return fail(st.error());
     return req;
 }
 
-} // namespace
+// Each element a value of a few fields and their lists: this leaves room for long image lists
+// while still bounding what the largest queue body can build.
+constexpr std::size_t kMaxValuesPerQueuedTask = 40;
 
-std::vector<std::string> validateCreateTask(const service::CreateTaskRequest& req) {
-    std::vector<std::string> lines;
-    if (req.Provider.empty())
-        lines.push_back(fieldError("Provider", "required"));
-    if (req.Model.empty())
-        lines.push_back(fieldError("Model", "required"));
-    if (req.Prompt.empty())
-        lines.push_back(fieldError("Prompt", "required"));
-    else if (utf8::length(req.Prompt) > kMaxPromptLength)
-        lines.push_back(fieldError("Prompt", "max"));
-    return lines;
-}
-
-Result<service::CreateTaskRequest> bindCreateTask(std::string_view body) {
-    auto doc = parseJsonBody(body);
-    if (!doc)
-        return fail(doc.error());
-    auto req = decodeRequest(*doc, kRecord);
-    if (!req)
-        return req;
-    if (auto lines = validateCreateTask(*req); !lines.empty())
-        return fail(joinLines(lines));
-    return req;
-}
-
-Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_view body) {
+// A JSON list of at most `maxItems` requests, each checked by its rules; `tooMany` is the refusal
+// of a longer one.
+Result<std::vector<service::CreateTaskRequest>>
+bindRequestList(std::string_view body, std::size_t maxItems, std::string_view tooMany,
+                std::size_t maxValues) {
     // Counted before any element is built, so an oversized batch costs no memory.
-    auto doc = parseJsonBody(body, [](const JsonShape& shape) -> Status {
-        if (shape.topItems > kMaxBatchSize)
-            return fail(fmt::format("批量任务最多 {} 个", kMaxBatchSize));
-        return {};
-    });
+    auto doc = parseJsonBody(
+        body,
+        [&](const JsonShape& shape) -> Status {
+            if (shape.topItems > maxItems)
+                return fail(std::string(tooMany));
+            return {};
+        },
+        maxValues);
     if (!doc)
         return fail(doc.error());
     std::vector<service::CreateTaskRequest> reqs;
@@ -121,6 +115,65 @@ Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_
     if (!failures.empty())
         return fail(joinLines(failures));
     return reqs;
+}
+
+} // namespace
+
+std::vector<std::string> validateCreateTask(const service::CreateTaskRequest& req) {
+    std::vector<std::string> lines;
+    if (req.Provider.empty())
+        lines.push_back(fieldError("Provider", "required"));
+    if (req.Model.empty())
+        lines.push_back(fieldError("Model", "required"));
+    if (req.Prompt.empty())
+        lines.push_back(fieldError("Prompt", "required"));
+    else if (utf8::length(req.Prompt) > kMaxPromptLength)
+        lines.push_back(fieldError("Prompt", "max"));
+    return lines;
+}
+
+Result<service::CreateTaskRequest> bindCreateTask(std::string_view body) {
+    auto doc = parseJsonBody(body);
+    if (!doc)
+        return fail(doc.error());
+    auto req = decodeRequest(*doc, kRecord);
+    if (!req)
+        return req;
+    if (auto lines = validateCreateTask(*req); !lines.empty())
+        return fail(joinLines(lines));
+    return req;
+}
+
+Result<std::vector<service::CreateTaskRequest>> bindCreateTaskBatch(std::string_view body) {
+    return bindRequestList(body, kMaxBatchSize, fmt::format("批量任务最多 {} 个", kMaxBatchSize),
+                           kMaxJsonValues);
+}
+
+Result<std::vector<service::CreateTaskRequest>> bindQueueBatch(std::string_view body) {
+    auto reqs = bindRequestList(body, kMaxQueueSize,
+                                fmt::format("队列任务最多 {} 个", kMaxQueueSize),
+                                kMaxQueueSize * kMaxValuesPerQueuedTask);
+    if (reqs && reqs->empty())
+        return fail("任务列表不能为空");
+    return reqs;
+}
+
+bool holdsRequestFields(const json::object& object) {
+    for (const auto key : kRequestFields)
+        if (const auto* v = object.if_contains(key); v && !v->is_null())
+            return true;
+    return false;
+}
+
+Status bindCreateTaskPatch(std::string_view body, service::CreateTaskRequest& req) {
+    auto doc = parseJsonBody(body);
+    if (!doc)
+        return fail(doc.error());
+    if (auto st = decodeInto(*doc, kRecord, req); !st)
+        return st;
+    if (auto lines = validateCreateTask(req); !lines.empty())
+        return fail(joinLines(lines));
+    return {};
 }
 
 } // namespace reelvane::api::binding

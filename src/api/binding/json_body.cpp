@@ -93,7 +93,8 @@ Result<JsonShape> scan(std::string_view body) {
 } // namespace
 
 Result<json::value> parseJsonBody(std::string_view body,
-                                  const std::function<Status(const JsonShape&)>& check) {
+                                  const std::function<Status(const JsonShape&)>& check,
+                                  std::size_t maxValues) {
     if (skipBlanks(body, 0) == body.size())
         return fail("EOF");
 
@@ -103,8 +104,8 @@ Result<json::value> parseJsonBody(std::string_view body,
     if (check)
         if (auto st = check(*shape); !st)
             return fail(st.error());
-    if (shape->values > kMaxJsonValues)
-        return fail(fmt::format("JSON 内容过多: 最多 {} 个值", kMaxJsonValues));
+    if (shape->values > maxValues)
+        return fail(fmt::format("JSON 内容过多: 最多 {} 个值", maxValues));
 
     // One arena for the whole document: no per-value allocation, and all of it goes at once.
     json::stream_parser parser({}, parseOptions());

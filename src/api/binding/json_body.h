@@ -26,7 +26,9 @@ inline constexpr std::size_t kMaxJsonValues = 100'000;
 // blank body fails with "EOF"; other failures name what is wrong and where. The text is checked
 // first without building anything; `check` then sees its shape and may refuse it before the
 // values are built.
+// At most `maxValues` values.
 Result<boost::json::value> parseJsonBody(std::string_view body,
-                                         const std::function<Status(const JsonShape&)>& check = {});
+                                         const std::function<Status(const JsonShape&)>& check = {},
+                                         std::size_t maxValues = kMaxJsonValues);
 
 } // namespace reelvane::api::binding

@@ -1,5 +1,6 @@
 #include "api/handler/task_control_handler.h"
 
+#include "api/handler/control_answer.h"
 #include "service/task_control.h"
 
 #include <boost/json.hpp>
@@ -10,17 +11,6 @@ namespace {
 
 using Code = service::ControlResult::Code;
 
-Response failure(const service::ControlResult& r) {
-    switch (r.code) {
-    case Code::NotFound:
-        return Response::error(404, r.text);
-    case Code::Conflict:
-        return Response::error(409, r.text);
-    default:
-        return Response::error(500, r.text);
-    }
-}
-
 } // namespace
 
 TaskControlHandler::TaskControlHandler(std::shared_ptr<service::TaskControl> control)
@@ -29,14 +19,14 @@ TaskControlHandler::TaskControlHandler(std::shared_ptr<service::TaskControl> con
 Response TaskControlHandler::Cancel(Request& req) {
     const auto result = control_->Cancel(req.apiKey, req.param("id"));
     if (result.code != Code::Done)
-        return failure(result);
+        return controlFailure(result);
     return Response::message(result.text);
 }
 
 Response TaskControlHandler::Retry(Request& req) {
     const auto result = control_->Retry(req.token, req.apiKey, req.param("id"));
     if (result.code != Code::Done)
-        return failure(result);
+        return controlFailure(result);
     return Response::json(200, service::toJson(result.submission));
 }
 

@@ -25,6 +25,7 @@ public:
     Result<SubmitResult> Submit(std::stop_token token, const SubmitParams& params) const override;
     ProviderType Type() const override { return TypeImage; }
     ValidationResult ValidateParams(const SubmitParams& params) const override;
+    std::string GatewayURL() const override { return cfg_->snapshot()->ZBaseURL; }
 
     const httputil::ClientSettings& clientSettings() const { return client_.settings(); }
 
