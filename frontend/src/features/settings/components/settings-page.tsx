@@ -61,9 +61,7 @@ export function SettingsPage() {
         <Loading />
       )}
       <NotificationsCard />
-      {query.data && (
-        <WebhooksCard webhooks={query.data.webhooks} />
-      )}
+      {query.data && <WebhooksCard webhooks={query.data.webhooks} />}
     </div>
   );
 }

@@ -8,7 +8,14 @@ import { NativeSelect } from "@/components/ui/native-select";
 import { t } from "@/i18n";
 import type { WebhookResult, WebhookTarget, WebhookTestResult } from "@/lib/types";
 import { useSaveWebhooks, useTestWebhook, useWebhookResults } from "../api/use-webhooks";
-import { MAX_WEBHOOKS, WEBHOOK_EVENTS, WEBHOOK_FORMATS, newWebhook, toggleEvent, webhookProblem } from "../lib/webhooks";
+import {
+  MAX_WEBHOOKS,
+  WEBHOOK_EVENTS,
+  WEBHOOK_FORMATS,
+  newWebhook,
+  toggleEvent,
+  webhookProblem,
+} from "../lib/webhooks";
 import { SectionCard } from "./section-card";
 
 interface Row {
@@ -17,13 +24,21 @@ interface Row {
 }
 
 let nextKey = 0;
-const rowsOf = (targets: WebhookTarget[] | undefined): Row[] => (targets ?? []).map((target) => ({ key: ++nextKey, target }));
+const rowsOf = (targets: WebhookTarget[] | undefined): Row[] =>
+  (targets ?? []).map((target) => ({ key: ++nextKey, target }));
 const message = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
 function resultText(r: WebhookTestResult & { event?: string; attempt?: number; at?: string }): string {
   const when = r.at ? new Date(r.at).toLocaleString() : "";
-  const what = r.success ? t.settings.webhooks.resultOk(r.status) : t.settings.webhooks.resultFailed(r.error || `HTTP ${r.status}`);
-  return [when, r.event && t.settings.webhooks.eventNames[r.event as keyof typeof t.settings.webhooks.eventNames], what, r.attempt && r.attempt > 1 ? t.settings.webhooks.attempt(r.attempt) : ""]
+  const what = r.success
+    ? t.settings.webhooks.resultOk(r.status)
+    : t.settings.webhooks.resultFailed(r.error || `HTTP ${r.status}`);
+  return [
+    when,
+    r.event && t.settings.webhooks.eventNames[r.event as keyof typeof t.settings.webhooks.eventNames],
+    what,
+    r.attempt && r.attempt > 1 ? t.settings.webhooks.attempt(r.attempt) : "",
+  ]
     .filter(Boolean)
     .join(" · ");
 }
@@ -68,7 +83,9 @@ function TargetRow({
             aria-invalid={target.url !== "" && problem !== null}
             onChange={(e) => onChange({ ...target, url: e.target.value })}
           />
-          {target.url !== "" && problem && <p className="text-xs text-red-500">{t.settings.webhooks.problems[problem]}</p>}
+          {target.url !== "" && problem && (
+            <p className="text-xs text-red-500">{t.settings.webhooks.problems[problem]}</p>
+          )}
         </div>
         <div className="space-y-1.5">
           <Label htmlFor={`${id}-format`}>{t.settings.webhooks.format}</Label>
@@ -118,11 +135,23 @@ function TargetRow({
           )}
         </p>
         <div className="flex gap-2">
-          <Button type="button" variant="outline" size="sm" disabled={problem !== null || test.isPending} onClick={sendTest}>
+          <Button
+            type="button"
+            variant="outline"
+            size="sm"
+            disabled={problem !== null || test.isPending}
+            onClick={sendTest}
+          >
             <Send />
             {test.isPending ? t.settings.webhooks.testing : t.settings.webhooks.test}
           </Button>
-          <Button type="button" variant="destructive-outline" size="sm" onClick={onRemove} aria-label={t.settings.webhooks.remove(index + 1)}>
+          <Button
+            type="button"
+            variant="destructive-outline"
+            size="sm"
+            onClick={onRemove}
+            aria-label={t.settings.webhooks.remove(index + 1)}
+          >
             <Trash2 />
           </Button>
         </div>

@@ -19,7 +19,10 @@ describe("webhook addresses", () => {
 describe("webhook events", () => {
   it("keeps the editor's order and no duplicates", () => {
     expect(toggleEvent(["queue_paused"], "task_completed", true)).toEqual(["task_completed", "queue_paused"]);
-    expect(toggleEvent(["task_completed", "task_failed"], "task_completed", true)).toEqual(["task_completed", "task_failed"]);
+    expect(toggleEvent(["task_completed", "task_failed"], "task_completed", true)).toEqual([
+      "task_completed",
+      "task_failed",
+    ]);
     expect(toggleEvent(["task_completed", "task_failed"], "task_completed", false)).toEqual(["task_failed"]);
   });
 });

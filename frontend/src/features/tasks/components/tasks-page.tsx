@@ -4,6 +4,7 @@ import { PageHeading } from "@/components/layout/page-heading";
 import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
 import { useHydrated } from "@/hooks/use-hydrated";
+import { CleanupButton } from "@/features/library";
 import { TaskList } from "./task-list";
 
 const TaskDetail = lazy(() => import("./task-detail").then((m) => ({ default: m.TaskDetail })));
@@ -32,11 +33,14 @@ export function TasksPage() {
   }
   return (
     <div className="space-y-6">
-      <PageHeading first={t.tasks.headingFirst} gold={t.tasks.headingGold}>
-        {t.tasks.subBefore}
-        <span className="font-medium text-gold-400">{t.tasks.subGold}</span>
-        {t.tasks.subAfter}
-      </PageHeading>
+      <div className="flex flex-wrap items-end justify-between gap-3">
+        <PageHeading first={t.tasks.headingFirst} gold={t.tasks.headingGold}>
+          {t.tasks.subBefore}
+          <span className="font-medium text-gold-400">{t.tasks.subGold}</span>
+          {t.tasks.subAfter}
+        </PageHeading>
+        <CleanupButton />
+      </div>
       <TaskList />
     </div>
   );

@@ -1,0 +1,5 @@
+export { StarButton } from "./components/star-button";
+export { TagEditor } from "./components/tag-editor";
+export { CleanupButton } from "./components/cleanup-button";
+export { useTags } from "./api/use-marks";
+export { TagChips, TagDialogButton } from "./components/tag-dialog";
