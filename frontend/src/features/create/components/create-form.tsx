@@ -1,11 +1,12 @@
 import { ImageIcon } from "lucide-react";
-import { useCallback, useState, type FormEvent } from "react";
+import { useCallback, useState, type DragEvent, type FormEvent } from "react";
 import { toast } from "sonner";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { t } from "@/i18n";
 import { useCreateForm } from "../hooks/use-create-form";
 import { useSubmitTask } from "../hooks/use-submit-task";
 import { promptError } from "../lib/form";
+import { parametersQuery, readFileParameters } from "../lib/read-parameters";
 import { imageLimit } from "@/lib/providers";
 import { FormFooter } from "./form-footer";
 import { ImageUploader } from "./image-uploader";
@@ -36,6 +37,21 @@ export function CreateForm() {
     void submit({ form: f.form, images: f.images, entry: f.entry, count });
   };
 
+  // A file dropped outside the image area may be a downloaded work or its sidecar.
+  const onDrop = (e: DragEvent<HTMLFormElement>) => {
+    const file = e.dataTransfer.files[0];
+    if (e.defaultPrevented || !file) return;
+    e.preventDefault();
+    void readFileParameters(file).then(
+      (found) => {
+        if (!found) return toast.error(t.library.dropNothing);
+        f.fill(parametersQuery(found));
+        toast.success(t.library.dropFilled);
+      },
+      () => toast.error(t.library.dropNothing),
+    );
+  };
+
   const onReset = () => {
     f.reset();
     setCount(1);
@@ -53,6 +69,8 @@ export function CreateForm() {
         e.preventDefault();
         e.currentTarget.requestSubmit();
       }}
+      onDragOver={(e) => e.preventDefault()}
+      onDrop={onDrop}
       noValidate
       className="space-y-6"
       data-initialised={f.initialised}
@@ -67,6 +85,7 @@ export function CreateForm() {
         </CardHeader>
         <CardContent className="space-y-3">
           <ImageUploader images={f.images} limit={limit} disabled={busy} onAdd={f.addImages} onRemove={f.removeImage} />
+          <p className="text-xs text-muted-foreground">{t.library.dropHint}</p>
           {/* Only a positive limit is one: without it (0 or absent) the uploader takes five. */}
           {maxImages !== undefined && maxImages > 0 && maxImages < 5 && (
             <p className="text-xs text-gold-400">{t.create.maxImagesHint(maxImages)}</p>

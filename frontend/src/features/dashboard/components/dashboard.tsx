@@ -3,6 +3,7 @@ import { t } from "@/i18n";
 import { selectHasKey, selectReady, useAuthStore } from "@/stores/auth";
 import { KeyNotice } from "./key-notice";
 import { Shortcuts } from "./shortcuts";
+import { SpendCard, StorageCard } from "@/features/library";
 import { StatsSection } from "./stats-section";
 
 export function Dashboard() {
@@ -18,6 +19,12 @@ export function Dashboard() {
       {!hasKey && <KeyNotice />}
       <Shortcuts ready={ready} />
       <StatsSection ready={ready} hasKey={hasKey} />
+      {hasKey && (
+        <div className="grid gap-6 md:grid-cols-2">
+          <StorageCard />
+          <SpendCard />
+        </div>
+      )}
     </div>
   );
 }
