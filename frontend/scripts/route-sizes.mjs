@@ -1,4 +1,6 @@
-// Reports the gzip size of the JavaScript each pre-rendered page loads (its module scripts and preloads).
+// Reports the gzip size of the JavaScript each pre-rendered page loads: its module preloads and
+// module script, written as links and tags or, once the scripts are deferred, as the addresses the
+// page's start-up script adds later.
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import path from "node:path";
 import { gzipSync } from "node:zlib";
@@ -16,9 +18,7 @@ const pages = [];
 const gz = (file) => gzipSync(readFileSync(path.join(out, file))).length;
 for (const page of pages.sort()) {
   const html = readFileSync(page, "utf8");
-  const scripts = new Set([...html.matchAll(/(?:href|src)="(\/assets\/[^"]+\.js)"/g)].map((m) => m[1]));
-  const inline = [...html.matchAll(/import\("(\/assets\/[^"]+\.js)"\)/g)].map((m) => m[1]);
-  for (const s of inline) scripts.add(s);
+  const scripts = new Set([...html.matchAll(/\/assets\/[\w.-]+\.js/g)].map((m) => m[0]));
   const total = [...scripts].reduce((sum, s) => sum + gz(s), 0);
   console.log(
     `${path.relative(out, page).padEnd(24)} ${(total / 1024).toFixed(1).padStart(7)} KB gzip  (${scripts.size} files)`,

@@ -29,6 +29,20 @@ export const estimateKeys = {
   all: ["estimates"] as const,
 };
 
+export const libraryKeys = {
+  all: ["library"] as const,
+  gallery: (q: TaskQuery) => [...taskKeys.all, "gallery", q] as const,
+  tags: () => [...libraryKeys.all, "tags"] as const,
+  storage: () => [...libraryKeys.all, "storage"] as const,
+};
+
+export const costKeys = {
+  all: ["costs"] as const,
+  settings: () => [...costKeys.all, "settings"] as const,
+  spend: () => [...costKeys.all, "spend"] as const,
+  estimate: (rows: unknown) => [...costKeys.all, "estimate", rows] as const,
+};
+
 export const queueKeys = {
   all: ["queue"] as const,
 };
