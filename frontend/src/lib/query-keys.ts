@@ -11,6 +11,7 @@ export const taskKeys = {
   list: (q: TaskQuery) => [...taskKeys.lists(), q] as const,
   details: () => [...taskKeys.all, "detail"] as const,
   detail: (id: string) => [...taskKeys.details(), id] as const,
+  galleries: () => [...taskKeys.all, "gallery"] as const,
 };
 
 export const settingsKeys = {
@@ -31,7 +32,7 @@ export const estimateKeys = {
 
 export const libraryKeys = {
   all: ["library"] as const,
-  gallery: (q: TaskQuery) => [...taskKeys.all, "gallery", q] as const,
+  gallery: (q: TaskQuery) => [...taskKeys.galleries(), q] as const,
   tags: () => [...libraryKeys.all, "tags"] as const,
   storage: () => [...libraryKeys.all, "storage"] as const,
 };

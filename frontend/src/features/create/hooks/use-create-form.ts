@@ -62,7 +62,10 @@ export function useCreateForm() {
   );
 
   /** Lays fields given as the create page's query ("生成同款") over the form. */
-  const fill = useCallback((query: URLSearchParams) => setState((s) => applyQuery(s, query, options)), [options, setState]);
+  const fill = useCallback(
+    (query: URLSearchParams) => setState((s) => applyQuery(s, query, options)),
+    [options, setState],
+  );
 
   const reset = useCallback(() => clear(defaultForm(options, defaults)), [clear, options, defaults]);
   const clearAfterSubmit = useCallback(() => clear(EMPTY_FORM), [clear]);

@@ -12,7 +12,7 @@ export function useMarkTask() {
       qc.setQueryData<Task>(taskKeys.detail(task.id), (old) => (old ? { ...old, ...task } : old));
       return Promise.all([
         qc.invalidateQueries({ queryKey: taskKeys.lists() }),
-        qc.invalidateQueries({ queryKey: [...taskKeys.all, "gallery"] }),
+        qc.invalidateQueries({ queryKey: taskKeys.galleries() }),
         qc.invalidateQueries({ queryKey: libraryKeys.tags() }),
       ]);
     },
