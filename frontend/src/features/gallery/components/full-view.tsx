@@ -5,7 +5,7 @@ import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
 import { t } from "@/i18n";
-import { api, getPictureUrl, getVideoUrl, isImageTask } from "@/lib/api";
+import { api, getPictureUrl, getThumbnailUrl, getVideoUrl, isImageTask } from "@/lib/api";
 import type { Task } from "@/lib/types";
 import { StarButton, TagEditor } from "@/features/library";
 import { channelAndModel, makeSimilarHref } from "@/features/tasks";
@@ -53,6 +53,8 @@ export function FullView({ tasks, index, onIndex }: FullViewProps) {
             <video
               key={task.id}
               src={src}
+              // Until the video has loaded its first frame the thumbnail stands in, at the work's size.
+              poster={getThumbnailUrl(task)}
               controls
               autoPlay
               playsInline
