@@ -7,8 +7,7 @@ import { formatBytes } from "@/lib/bytes";
 import { costKeys } from "@/lib/query-keys";
 import type { SpendPeriod } from "@/lib/types";
 import { useStorage } from "../api/use-cleanup";
-
-const money = (n: number) => (Math.round(n * 100) / 100).toString();
+import { money, spendAmount, unknownLine } from "../lib/spend";
 
 /** What the program's folders take and what the disk has left. */
 export function StorageCard() {
@@ -51,21 +50,20 @@ export function StorageCard() {
 }
 
 function Period({ label, period, unit }: { label: string; period: SpendPeriod; unit: string }) {
+  const line = unknownLine(period);
   return (
     <div className="space-y-1">
       <p className="flex justify-between">
         <span className="text-muted-foreground">{label}</span>
-        <span className="font-medium tabular-nums">{t.cost.amount(money(period.cost), unit)}</span>
+        <span className="font-medium tabular-nums">{spendAmount(period, unit)}</span>
       </p>
       {period.providers.map((p) => (
         <p key={p.provider} className="flex justify-between pl-3 text-xs text-muted-foreground">
           <span>{p.provider}</span>
-          <span className="tabular-nums">{t.cost.amount(money(p.cost), unit)}</span>
+          <span className="tabular-nums">{spendAmount(p, unit)}</span>
         </p>
       ))}
-      {period.unknown > 0 && (
-        <p className="pl-3 text-xs text-muted-foreground">{t.cost.tasksUnknown(period.unknown)}</p>
-      )}
+      {line && <p className="pl-3 text-xs text-muted-foreground">{line}</p>}
     </div>
   );
 }
