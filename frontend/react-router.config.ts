@@ -5,5 +5,5 @@ export default {
   appDirectory: "src",
   buildDirectory: ".rr-build",
   ssr: false,
-  prerender: ["/", "/create", "/batch", "/tasks", "/preferences", "/api-docs", "/404"],
+  prerender: ["/", "/create", "/batch", "/tasks", "/gallery", "/preferences", "/api-docs", "/404"],
 } satisfies Config;

@@ -19,7 +19,7 @@ declare -A sets=(
     [test]="clang libclang-rt-14-dev clang-tidy-16 sqlite3 xvfb xauth dbus-daemon
             libgtest-dev libgmock-dev libbenchmark-dev curl procps
             chromium fonts-noto-cjk fonts-noto-color-emoji
-            desktop-file-utils appstream librsvg2-bin dpkg-dev"
+            desktop-file-utils appstream librsvg2-bin dpkg-dev libimage-exiftool-perl"
     [package]="librsvg2-bin dpkg-dev file"
 )
 wanted=("$@")

@@ -5,6 +5,7 @@ export default [
   route("create", "routes/create.tsx"),
   route("batch", "routes/batch.tsx"),
   route("tasks", "routes/tasks.tsx"),
+  route("gallery", "routes/gallery.tsx"),
   route("preferences", "routes/preferences.tsx"),
   route("api-docs", "routes/api-docs.tsx"),
   route("*", "routes/not-found.tsx"),

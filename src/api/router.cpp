@@ -93,6 +93,8 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("POST", "/system/open-folder", Kind::Handler, std::move(h.openFolder));
     add("POST", "/settings/webhooks/test", Kind::Handler, std::move(h.testWebhook), kRemote);
     add("GET", "/settings/webhooks/results", Kind::Handler, std::move(h.webhookResults));
+    add("GET", "/settings/costs", Kind::Handler, std::move(h.getCostSettings));
+    add("POST", "/settings/costs", Kind::Handler, std::move(h.saveCostSettings));
     add("POST", "/api/tasks/submit", Kind::Handler, std::move(h.submit), kRemote);
     add("POST", "/api/tasks/batch", Kind::Handler, std::move(h.submitBatch), kRemote);
     add("GET", "/api/tasks", Kind::Handler, std::move(h.listTasks));
@@ -103,11 +105,18 @@ Router::Router(RouteHandlers h, MediaFolders folders, std::vector<std::string> a
     add("GET", "/api/estimates", Kind::Handler, std::move(h.estimates));
     add("POST", "/api/tasks/retry-failed", Kind::Handler, std::move(h.retryFailed));
     add("GET", "/api/tasks/:id", Kind::Handler, std::move(h.getTask));
-    add("PATCH", "/api/tasks/:id", Kind::Handler, std::move(h.editTask));
     add("DELETE", "/api/tasks/:id", Kind::Handler, std::move(h.deleteTask));
+    // One route for both kinds of change: the marks (any state) and the request (queued only).
+    add("PATCH", "/api/tasks/:id", Kind::Handler,
+        h.patchTask ? std::move(h.patchTask) : std::move(h.editTask));
     add("POST", "/api/tasks/:id/poll", Kind::Handler, std::move(h.triggerPoll), kRemote);
     add("POST", "/api/tasks/:id/download", Kind::Handler, std::move(h.triggerDownload), kRemote);
     add("GET", "/api/stats", Kind::Handler, std::move(h.stats));
+    add("GET", "/api/tags", Kind::Handler, std::move(h.listTags));
+    add("GET", "/api/storage", Kind::Handler, std::move(h.storage));
+    add("POST", "/api/cleanup", Kind::Handler, std::move(h.cleanup));
+    add("POST", "/api/costs/estimate", Kind::Handler, std::move(h.estimateCosts));
+    add("GET", "/api/spend", Kind::Handler, std::move(h.spend));
     add("GET", "/api/providers", Kind::Handler, std::move(h.listProviders));
     add("GET", "/api/providers/config", Kind::Handler, std::move(h.getProvidersConfig));
     add("POST", "/api/images/upload", Kind::Handler, std::move(h.uploadImage), kRemote);

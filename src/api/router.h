@@ -62,6 +62,16 @@ struct RouteHandlers {
     Handler moveTask;
     Handler editTask;
     Handler retryFailed;
+    // LibraryHandler; patchTask takes PATCH /api/tasks/:id when set, editTask otherwise.
+    Handler patchTask;
+    Handler listTags;
+    Handler storage;
+    Handler cleanup;
+    // CostHandler
+    Handler getCostSettings;
+    Handler saveCostSettings;
+    Handler estimateCosts;
+    Handler spend;
 };
 
 // The folders whose files the router serves as they are: downloaded videos at /videos/,

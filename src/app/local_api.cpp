@@ -1,6 +1,8 @@
 #include "app/local_api.h"
 
+#include "api/handler/cost_handler.h"
 #include "api/handler/image_handler.h"
+#include "api/handler/library_handler.h"
 #include "api/handler/queue_handler.h"
 #include "api/handler/settings_handler.h"
 #include "api/handler/stats_handler.h"
@@ -12,6 +14,7 @@
 #include "api/server.h"
 #include "config/config_store.h"
 #include "config/file_ops.h"
+#include "service/queue_sender.h"
 #include "webhook/dispatcher.h"
 
 #include <functional>
@@ -81,6 +84,20 @@ api::RouteHandlers bindRoutes(const LocalApi& api) {
         h.editTask = route(queue, &QueueHandler::Edit);
         h.retryFailed = route(queue, &QueueHandler::RetryFailed);
     }
+    if (api.libraryHandler) {
+        using api::handler::LibraryHandler;
+        h.patchTask = route(api.libraryHandler, &LibraryHandler::PatchTask);
+        h.listTags = route(api.libraryHandler, &LibraryHandler::ListTags);
+        h.storage = route(api.libraryHandler, &LibraryHandler::Storage);
+        h.cleanup = route(api.libraryHandler, &LibraryHandler::Cleanup);
+    }
+    if (api.costHandler) {
+        using api::handler::CostHandler;
+        h.getCostSettings = route(api.costHandler, &CostHandler::GetSettings);
+        h.saveCostSettings = route(api.costHandler, &CostHandler::SaveSettings);
+        h.estimateCosts = route(api.costHandler, &CostHandler::Estimate);
+        h.spend = route(api.costHandler, &CostHandler::Spend);
+    }
     return h;
 }
 
@@ -105,6 +122,21 @@ LocalApi buildLocalApi(const Components& c) {
     if (c.queueControl && c.queueSender)
         api.queueHandler = api::handler::NewQueueHandler(c.taskService, c.queueControl,
                                                          c.queueSender, c.batchTracker);
+    api::Handler requestEdit;
+    if (api.queueHandler)
+        requestEdit = route(api.queueHandler, &api::handler::QueueHandler::Edit);
+    api.libraryHandler = api::handler::NewLibraryHandler(
+        c.taskRepo, c.eventBus, c.settings,
+        c.downloadHandler ? c.downloadHandler->partialDir() : std::filesystem::path(),
+        std::move(requestEdit));
+    std::function<void()> budgetChanged;
+    if (c.queueSender)
+        budgetChanged = [sender = std::weak_ptr(c.queueSender)] {
+            if (const auto s = sender.lock())
+                s->Wake();
+        };
+    api.costHandler =
+        api::handler::NewCostHandler(c.settings, c.registry, c.taskRepo, std::move(budgetChanged));
     api.router = api::SetupRouter(bindRoutes(api),
                                   {settings->VideoDir, settings->ImageDir, settings->ThumbDir},
                                   settings->AllowedOrigins);

@@ -17,6 +17,8 @@ class ImageHandler;
 class TaskControlHandler;
 class WebhookHandler;
 class QueueHandler;
+class LibraryHandler;
+class CostHandler;
 } // namespace handler
 } // namespace reelvane::api
 
@@ -32,6 +34,8 @@ struct LocalApi {
     std::shared_ptr<api::handler::TaskControlHandler> taskControlHandler;
     std::shared_ptr<api::handler::WebhookHandler> webhookHandler;
     std::shared_ptr<api::handler::QueueHandler> queueHandler;
+    std::shared_ptr<api::handler::LibraryHandler> libraryHandler;
+    std::shared_ptr<api::handler::CostHandler> costHandler;
     std::shared_ptr<const api::Router> router;
 };
 

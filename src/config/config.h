@@ -106,6 +106,8 @@ struct WebhookTarget {
 
     friend bool operator==(const WebhookTarget&, const WebhookTarget&) = default;
 };
+// Price per second of video (or per picture, for an image provider) by provider, then model name.
+using ModelPrices = std::map<std::string, std::map<std::string, double, std::less<>>, std::less<>>;
 
 // Fields in the order they are written. A record-valued field is absent only when the file sets
 // its key to an empty value; `providers` is absent when the file empties the whole catalogue.
@@ -137,6 +139,11 @@ struct Config {
     int MaxDownloadMB = 0;
     // At most kMaxWebhooks, checked when the settings page saves them.
     std::vector<WebhookTarget> Webhooks;
+    // What the models cost, in CostUnit; a model left out has an unknown price.
+    ModelPrices Prices;
+    std::string CostUnit;
+    // The most the queue may send for in one local day, in CostUnit; 0 for no budget.
+    double DailyBudget = 0;
 
     // m_key or z_key set (not trimmed: one blank counts).
     bool IsConfigured() const;

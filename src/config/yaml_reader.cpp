@@ -54,6 +54,38 @@ void read(const YAML::Node& node, bool& out) {
     out = node.as<bool>();
 }
 
+// A price or budget: a number of at least 0.
+void readAmount(const YAML::Node& node, double& out) {
+    if (node.IsNull())
+        return;
+    if (!node.IsScalar())
+        wrongType(node);
+    const double v = node.as<double>();
+    if (!(v >= 0) || v > 1e12)
+        throw YAML::ParserException(node.Mark(), "金额必须是不小于 0 的数字");
+    out = v;
+}
+
+// Provider name to model name to price; an empty value empties it.
+void readPrices(const YAML::Node& node, ModelPrices& out) {
+    out.clear();
+    if (node.IsNull())
+        return;
+    if (!node.IsMap())
+        wrongType(node);
+    for (const auto& provider : node) {
+        if (!provider.second.IsMap() && !provider.second.IsNull())
+            wrongType(provider.second);
+        auto& models = out[text(provider.first)];
+        for (const auto& model : provider.second) {
+            double price = 0;
+            readAmount(model.second, price);
+            if (!model.second.IsNull())
+                models[text(model.first)] = price;
+        }
+    }
+}
+
 void read(const YAML::Node& node, std::optional<int>& out) {
     if (node.IsNull()) {
         out.reset();
@@ -246,6 +278,9 @@ constexpr Key<Config> kConfigKeys[] = {
     field<&Config::Notifications>("notifications"),
     field<&Config::MaxDownloadMB>("max_download_mb"),
     field<&Config::Webhooks>("webhooks"),
+    {"model_prices", [](const YAML::Node& value, Config& c) { readPrices(value, c.Prices); }},
+    field<&Config::CostUnit>("cost_unit"),
+    {"daily_budget", [](const YAML::Node& value, Config& c) { readAmount(value, c.DailyBudget); }},
 };
 
 std::span<const Key<ModelConfig>> keysOf(const ModelConfig&) {

@@ -192,6 +192,21 @@ std::string toYaml(const Config& cfg) {
         out << YAML::EndMap;
     }
     out << YAML::EndSeq;
+    out << YAML::Key << "model_prices" << YAML::Value << YAML::BeginMap;
+    for (const auto& [provider, models] : cfg.Prices) {
+        out << YAML::Key;
+        scalar(out, provider);
+        out << YAML::Value << YAML::BeginMap;
+        for (const auto& [model, price] : models) {
+            out << YAML::Key;
+            scalar(out, model);
+            out << YAML::Value << price;
+        }
+        out << YAML::EndMap;
+    }
+    out << YAML::EndMap;
+    text(out, "cost_unit", cfg.CostUnit);
+    out << YAML::Key << "daily_budget" << YAML::Value << cfg.DailyBudget;
     out << YAML::EndMap;
 
     std::string yaml = out.c_str();

@@ -1,7 +1,9 @@
 #include "database/schema.h"
 
+#include "database/derived_table.h"
 #include "database/task_counts.h"
 #include "database/task_search.h"
+#include "database/task_tags.h"
 
 #include <fmt/format.h>
 
@@ -107,6 +109,10 @@ constexpr ColumnDef taskColumns[] = {
     {"actor_video_timestamp", "text"},
     {"queue_order", "integer"},
     {"sent_at", "datetime"},
+    {"starred", "numeric", false, "false"},
+    {"tags", "text", false, "'[]'"},
+    {"cost_micros", "integer"},
+    {"cost_unit", "text"},
 };
 constexpr ForeignKeyDef taskForeignKeys[] = {
     {"fk_tasks_provider", "provider_id", "providers"},
@@ -131,6 +137,10 @@ constexpr IndexDef taskIndexes[] = {
     // For the queue: the next task of each provider, and the positions, over queued tasks only.
     {"idx_tasks_queue_order", "queue_order", false, "status = 'queued'"},
     {"idx_tasks_queue_provider", "provider_id, queue_order", false, "status = 'queued'"},
+    // For the starred filter of the list: its count and its newest-first page.
+    {"idx_tasks_api_key_starred_created_at", "api_key, starred, created_at"},
+    // For the daily budget: the tasks sent since a time.
+    {"idx_tasks_sent_at", "sent_at"},
 };
 
 constexpr ColumnDef taskLogColumns[] = {
@@ -188,11 +198,6 @@ std::string addColumnSql(std::string_view table, const ColumnDef& c) {
     return sql;
 }
 
-Result<bool> tableExists(Connection& conn, std::string_view table) {
-    auto st = TRY(conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    st.bindText(1, table);
-    return st.step();
-}
 
 Status addMissingColumns(Connection& conn, const TableDef& t) {
     for (const auto& c : t.columns) {
@@ -230,6 +235,8 @@ Status autoMigrate(Connection& conn) {
             return fail(st.error().wrap("迁移数据表 task_counts 失败"));
         if (auto st = migrateTaskSearch(conn); !st)
             return fail(st.error().wrap("迁移数据表 tasks_fts 失败"));
+        if (auto st = migrateTaskTags(conn); !st)
+            return fail(st.error().wrap("迁移数据表 task_tags 失败"));
         return {};
     });
     return result;

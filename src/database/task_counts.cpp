@@ -1,5 +1,7 @@
 #include "database/task_counts.h"
 
+#include "database/derived_table.h"
+
 namespace reelvane::database {
 
 namespace {
@@ -56,18 +58,10 @@ BEGIN
 END;
 )sql";
 
-Result<bool> tableExists(Connection& conn) {
-    return TRY(conn.prepare(
-                   "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'task_counts'"))
-        .step();
-}
-
 } // namespace
 
 Status migrateTaskCounts(Connection& conn) {
-    if (!TRY(tableExists(conn)))
-        TRY(conn.exec(createTable));
-    return conn.exec(createTriggers);
+    return migrateDerivedTable(conn, "task_counts", createTable, createTriggers);
 }
 
 } // namespace reelvane::database

@@ -46,7 +46,11 @@ constexpr std::string_view taskNames[] = {"id",
                                           "actor_video_url",
                                           "actor_video_timestamp",
                                           "queue_order",
-                                          "sent_at"};
+                                          "sent_at",
+                                          "starred",
+                                          "tags",
+                                          "cost_micros",
+                                          "cost_unit"};
 static_assert(std::size(taskNames) == taskColumnCount);
 
 Value optText(const std::optional<std::string>& v) {
@@ -125,6 +129,10 @@ Status insertTask(Connection& conn, model::Task& t) {
         optText(t.ActorVideoTimestamp),
         optInt(t.QueueOrder),
         optTime(t.SentAt),
+        t.Starred,
+        encodeStringArray(t.Tags),
+        optInt(t.CostMicros),
+        optText(t.CostUnit),
     };
     static_assert(std::size(values) == taskColumnCount);
     for (int i = 0; i < taskColumnCount; ++i)
@@ -172,6 +180,10 @@ Result<model::Task> readTask(const Statement& st, int first) {
     t.ActorVideoTimestamp = r.optText();
     t.QueueOrder = r.optInteger();
     t.SentAt = r.optTime();
+    t.Starred = r.boolean();
+    t.Tags = r.decoded(decodeStringArray).value_or(std::vector<std::string>{});
+    t.CostMicros = r.optInteger();
+    t.CostUnit = r.optText();
     TRY(r.status());
     return t;
 }

@@ -10,9 +10,9 @@
 // Storing and reading task rows.
 namespace reelvane::database {
 
-// The 37 columns of a task row in table order, each prefixed with `alias.`.
+// The 41 columns of a task row in table order, each prefixed with `alias.`.
 std::string taskColumnList(std::string_view alias);
-inline constexpr int taskColumnCount = 37;
+inline constexpr int taskColumnCount = 41;
 
 // Inserts by the creation rules: id, timestamps and defaults are filled into the record.
 Status insertTask(Connection& conn, model::Task& t);

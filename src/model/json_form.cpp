@@ -118,6 +118,11 @@ json::object toJson(const Task& t) {
     putText(o, "actorVideoTimestamp", t.ActorVideoTimestamp);
     if (t.QueuePosition)
         o.emplace("queuePosition", *t.QueuePosition);
+    o.emplace("starred", t.Starred);
+    o.emplace("tags", listValue(t.Tags));
+    if (t.CostMicros)
+        o.emplace("estimatedCost", double(*t.CostMicros) / 1e6);
+    putText(o, "costUnit", t.CostUnit);
     if (!t.Logs.empty()) {
         json::array logs;
         for (const auto& l : t.Logs)

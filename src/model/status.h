@@ -28,6 +28,8 @@ struct DownloadStatus {
     static constexpr std::string_view Completed = "completed";
     static constexpr std::string_view Failed = "failed";
     static constexpr std::string_view Skipped = "skipped";
+    // The files were cleaned up; the task may be downloaded again.
+    static constexpr std::string_view Removed = "removed";
 };
 
 } // namespace reelvane::model

@@ -64,6 +64,13 @@ struct Task {
     std::optional<Timestamp> SentAt;
     // 1 for the next task the queue sends; filled only where asked, for queued tasks.
     std::optional<int64_t> QueuePosition;
+    // The user's own marks; no part of the generation reads them.
+    bool Starred = false;
+    std::vector<std::string> Tags;
+    // What the task was expected to cost when it was made, in millionths of CostUnit; none when
+    // its model had no price.
+    std::optional<int64_t> CostMicros;
+    std::optional<std::string> CostUnit;
     // Never filled by the program.
     std::vector<TaskLog> Logs;
 

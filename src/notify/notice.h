@@ -6,7 +6,7 @@ namespace reelvane::notify {
 
 // Something the user may want to hear about while looking elsewhere.
 struct NoticeEvent {
-    enum class Kind { TaskCompleted, TaskFailed, BatchEnded };
+    enum class Kind { TaskCompleted, TaskFailed, BatchEnded, BudgetReached };
     Kind kind = Kind::TaskCompleted;
     // The task's id (task kinds only).
     std::string taskId;

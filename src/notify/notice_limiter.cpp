@@ -23,9 +23,14 @@ Notice summarise(const std::vector<NoticeEvent>& events) {
     const NoticeEvent* lastFailure = nullptr;
     std::vector<std::string> batchLines;
     std::string onlyTask;
+    bool budget = false;
     for (const auto& e : events) {
         if (e.kind == Kind::BatchEnded) {
             batchLines.push_back(batchLine(e));
+            continue;
+        }
+        if (e.kind == Kind::BudgetReached) {
+            budget = true;
             continue;
         }
         ++tasks;
@@ -50,6 +55,8 @@ Notice summarise(const std::vector<NoticeEvent>& events) {
     else if (failed > 0)
         lines.push_back(fmt::format("{} 个任务失败", failed));
     lines.insert(lines.end(), batchLines.begin(), batchLines.end());
+    if (budget)
+        lines.emplace_back("已达今日预算，队列已暂停");
 
     Notice n;
     n.title = kTitle;

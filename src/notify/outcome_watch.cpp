@@ -39,6 +39,8 @@ std::optional<NoticeEvent> OutcomeWatch::observe(std::string_view messageJson) {
         e.cancelled = numberAt(data, "cancelled");
         return e;
     }
+    if (type == "queue_paused" && textAt(data, "reason") == "budget")
+        return NoticeEvent{.kind = NoticeEvent::Kind::BudgetReached};
     if (type != "task_update")
         return std::nullopt;
 

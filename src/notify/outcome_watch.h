@@ -14,7 +14,8 @@ inline constexpr std::string_view kBatchFinishedType = "batch_finished";
 
 // Turns the bus messages, in order, into notice events: a task that reaches "completed" or
 // "failed" (once per time it gets there: the later message of its download is no new event), and
-// every batch end. Cancelled tasks are the user's own doing and raise nothing.
+// every batch end, and the queue pausing itself at the daily budget. Cancelled tasks are the
+// user's own doing and raise nothing.
 class OutcomeWatch {
 public:
     std::optional<NoticeEvent> observe(std::string_view messageJson);

@@ -2,6 +2,7 @@
 
 #include "database/task_search.h"
 #include "model/status.h"
+#include "model/tags.h"
 #include "repository/prompt_search.h"
 #include "repository/task_sql.h"
 
@@ -96,13 +97,29 @@ Result<bool> TaskRepository::useSearchIndex(Connection& conn, std::string_view s
 
 Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view providerName,
                                       std::string_view status, int limit, int offset,
-                                      std::string_view search) {
+                                      std::string_view search, const LibraryFilter& library) {
     auto conn = db_->connect();
     Filter f;
     const bool viaIndex = TRY(useSearchIndex(conn, search));
     const std::optional<IndexedSearch> via = TRY(planSearch(conn, search, viaIndex));
-    const std::string_view from = addSearch(f, search, via ? &*via : nullptr);
-    if (!apiKey.empty())
+    std::string_view from = addSearch(f, search, via ? &*via : nullptr);
+    std::string_view order = "t.created_at";
+    const std::string tagKey = model::tagKey(library.tag);
+    // Without a search the key's rows of that tag drive the query, already newest first.
+    const bool byTagRows = !library.tag.empty() && search.empty() && !apiKey.empty();
+    if (!library.tag.empty()) {
+        if (byTagRows) {
+            from = taggedTasks;
+            order = "g.created_at";
+            f.add("g.api_key = ?", apiKey);
+            f.add("g.tag_key = ?", tagKey);
+        } else {
+            f.add("t.id IN (SELECT task_id FROM task_tags WHERE tag_key = ?)", tagKey);
+        }
+    }
+    if (library.starredOnly)
+        f.addFixed("t.starred = 1");
+    if (!apiKey.empty() && !byTagRows)
         f.add("t.api_key = ?", apiKey);
     if (!providerName.empty())
         f.add(providerNameCondition, providerName);
@@ -115,7 +132,8 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
 
     TaskList out;
     std::optional<int64_t> knownTotal;
-    if (viaIndex && providerName.empty() && status.empty() && !apiKey.empty()) {
+    if (viaIndex && providerName.empty() && status.empty() && !apiKey.empty() &&
+        !library.active()) {
         // A common word matches a large share of the tasks, and counting or sorting those rows one
         // by one is what makes such a search slow. When the key owns every task, the index alone
         // gives the total, and a walk over the key's newest tasks fills the page after a few rows.
@@ -141,18 +159,22 @@ Result<TaskList> TaskRepository::List(std::string_view apiKey, std::string_view 
     if (knownTotal) {
         out.Total = *knownTotal;
     } else {
-        // Without a search every condition is a column of the per-key counts, which answer at once.
-        const std::string sql = search.empty()
-                                    ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
-                                    : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
+        // Without a search every condition is a column of the per-key counts, which answer at once;
+        // a tag alone is counted by its rows.
+        const bool tagOnly =
+            byTagRows && providerName.empty() && status.empty() && !library.starredOnly;
+        const std::string sql =
+            tagOnly ? "SELECT count(*) FROM task_tags g" + f.where
+            : search.empty() && !library.active()
+                ? "SELECT coalesce(sum(t.n), 0) FROM task_counts t" + f.where
+                : fmt::format("SELECT count(*) FROM {}{}", from, f.where);
         Statement count = TRY(conn.prepare(sql));
         f.bindTo(count);
         out.Total = TRY(count.scalarInt());
     }
 
-    const std::string select = search.empty() ? selectWithRelations() : selectWithRelations(from);
-    Statement st =
-        TRY(conn.prepare(select + f.where + " ORDER BY t.created_at DESC LIMIT ? OFFSET ?"));
+    Statement st = TRY(conn.prepare(fmt::format("{}{} ORDER BY {} DESC LIMIT ? OFFSET ?",
+                                                selectWithRelations(from), f.where, order)));
     f.bindTo(st);
     const int next = int(f.args.size()) + 1;
     st.bindInt(next, limit).bindInt(next + 1, offset);

@@ -29,6 +29,47 @@ struct TaskList {
     int64_t Total = 0;
 };
 
+// The user's marks a list can be narrowed to.
+struct LibraryFilter {
+    bool starredOnly = false;
+    // A tag the task carries, compared as model::tagKey compares; empty for none.
+    std::string_view tag;
+
+    bool active() const { return starredOnly || !tag.empty(); }
+};
+
+// One tag of a key's tasks and how many of them carry it.
+struct TagCount {
+    std::string Tag;
+    int64_t Count = 0;
+};
+
+// A task's downloaded files as the clean-up weighs them.
+struct DownloadedFiles {
+    std::string ID;
+    bool Starred = false;
+    std::optional<std::string> Video;
+    std::optional<std::string> Thumbnail;
+    // When the task completed (created, when it never recorded that).
+    Timestamp CompletedAt;
+};
+
+// What one provider's tasks cost in one period.
+struct ProviderSpend {
+    std::string Provider;
+    // Tasks handed to the gateway (accepted, or being sent).
+    int64_t Tasks = 0;
+    // Of them, those whose price was unknown when they were made; their cost is not in CostMicros.
+    int64_t Unknown = 0;
+    int64_t CostMicros = 0;
+};
+
+struct SpendReport {
+    std::vector<ProviderSpend> Today;
+    std::vector<ProviderSpend> Month;
+    std::vector<ProviderSpend> All;
+};
+
 // Where one page of a walk over a changing set of tasks ended: the row id and the id of its
 // last row. The next page starts strictly after it, so rows that leave or join the set meanwhile
 // never shift the pages.
@@ -137,10 +178,26 @@ public:
     Status Update(std::string_view id, const TaskColumns& columns);
     // Newest first; empty filters match everything. `search` keeps the tasks whose prompt holds it
     // (every character literal; ASCII letters in any case). The limit becomes 50 when 0 or less and
-    // at most 100; a negative offset counts as 0. Provider and Model filled.
+    // at most 100; a negative offset counts as 0. `library` narrows it to starred or tagged tasks.
+    // Provider and Model filled.
     Result<TaskList> List(std::string_view apiKey, std::string_view providerName,
                           std::string_view status, int limit, int offset,
-                          std::string_view search = {});
+                          std::string_view search = {}, const LibraryFilter& library = {});
+    // The tags of the key's tasks, the most used first, then by tag; a tag spelt in several cases
+    // is one entry.
+    Result<std::vector<TagCount>> ListTags(std::string_view apiKey);
+    // The key's tasks whose download is completed, with their files, in no particular order.
+    Result<std::vector<DownloadedFiles>> GetDownloadedFiles(std::string_view apiKey);
+    // Turns the key's task to download status "removed" with no local files, but only while its
+    // download is completed and it is not starred; says whether it did.
+    Result<bool> MarkFilesRemoved(std::string_view id, std::string_view apiKey);
+    // What the key's tasks handed to a gateway cost: since `dayStart`, since `monthStart` (UTC
+    // times) and in all, per provider name. A task counts from when it was sent (made, for one
+    // sent before that was kept).
+    Result<SpendReport> GetSpend(std::string_view apiKey, const Timestamp& dayStart,
+                                 const Timestamp& monthStart);
+    // The known cost of the tasks of every key sent since `since` (a UTC time), in millionths.
+    Result<int64_t> GetSpentSince(const Timestamp& since);
     // The key's tasks meeting `filter` as List finds them, newest first, the page after `after`
     // (the first when absent). Each page is its own statement, so a long report never holds the
     // database between pages.

@@ -39,6 +39,11 @@ struct Filter {
         where += condition;
         args.emplace_back(arg);
     }
+    // A condition without a value.
+    void addFixed(std::string_view condition) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += condition;
+    }
     void bindTo(Statement& st) const {
         for (std::size_t i = 0; i < args.size(); ++i)
             st.bindText(int(i + 1), args[i]);
@@ -47,6 +52,10 @@ struct Filter {
 
 constexpr std::string_view providerNameCondition =
     "t.provider_id IN (SELECT id FROM providers WHERE name = ?)";
+
+// The tasks carrying one tag, driven by the tag rows: CROSS JOIN keeps them first, in the order of
+// their key (api_key, tag_key, created_at).
+constexpr std::string_view taggedTasks = "task_tags g CROSS JOIN tasks t ON t.id = g.task_id";
 
 // An UPDATE of `columns` and updated_at on the row `id` that also meets `guard`. A name that is
 // not an updatable task column fails.

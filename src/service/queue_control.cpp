@@ -51,6 +51,8 @@ repository::TaskColumns requestColumns(const model::Task& t) {
         {"storyboard", t.Storyboard},
         {"actor_video_url", textOrNull(t.ActorVideoURL)},
         {"actor_video_timestamp", textOrNull(t.ActorVideoTimestamp)},
+        {"cost_micros", t.CostMicros ? database::Value(*t.CostMicros) : database::Value()},
+        {"cost_unit", textOrNull(t.CostUnit)},
     };
 }
 
@@ -146,7 +148,8 @@ EditResult QueueControl::Edit(std::string_view apiKey, std::string_view taskId,
         result.text = st.error().text;
         return result;
     }
-    auto prepared = prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, req);
+    const auto cfg = settings_->snapshot();
+    auto prepared = prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, req, cfg.get());
     if (!prepared) {
         result.code = EditResult::Code::Invalid;
         result.errors = std::move(prepared.error().Errors);

@@ -8,6 +8,7 @@
 #include "queue/handlers/task_update_message.h"
 #include "repository/queue_pause_repository.h"
 #include "repository/task_repository.h"
+#include "service/cost.h"
 #include "service/submission_outcome.h"
 #include "service/task_preparation.h"
 #include "support/logger.h"
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace reelvane::service {
 
@@ -50,8 +52,10 @@ Status QueueSender::Start() {
     {
         std::lock_guard lock(mu_);
         for (const auto& row : *kept) {
-            if (row.Scope.empty())
+            if (row.Scope.empty()) {
                 paused_ = true;
+                budgetPaused_ = row.Reason == kPauseByBudget;
+            }
             else
                 pausedProviders_.insert(row.Scope);
         }
@@ -92,6 +96,20 @@ void QueueSender::run(std::stop_token stop) {
         std::chrono::milliseconds wait = options_.idleLook;
         if (!paused_ && startNext(wait))
             continue;
+        // Pause and Resume take the lock themselves.
+        if (std::exchange(budgetHit_, false)) {
+            lock.unlock();
+            const bool paused = bool(Pause("", kPauseByBudget));
+            lock.lock();
+            if (paused)
+                continue;
+        } else if (paused_ && budgetPaused_ && budgetFitsAgain()) {
+            lock.unlock();
+            const bool resumed = bool(Resume("", kPauseByBudget));
+            lock.lock();
+            if (resumed)
+                continue;
+        }
         woken_ = false;
         wake_.wait_for(lock, stop, wait, [&] { return woken_; });
     }
@@ -118,6 +136,10 @@ bool QueueSender::startNext(std::chrono::milliseconds& wait) {
                 wait = std::min(wait, held);
                 continue;
             }
+        }
+        if (passesBudget(head.TaskID)) {
+            budgetHit_ = true;
+            return false;
         }
         auto claimed = taskRepo_->ClaimQueued(head.TaskID);
         if (!claimed) {
@@ -198,11 +220,15 @@ Status QueueSender::Pause(std::string_view provider, std::string_view reason) {
     {
         // Taken only between two picks: a send being started is started before this returns.
         std::lock_guard lock(mu_);
-        if (provider.empty())
+        if (provider.empty()) {
             paused_ = true;
-        else
+            budgetPaused_ = reason == kPauseByBudget;
+        } else {
             pausedProviders_.emplace(provider);
+        }
     }
+    if (reason == kPauseByBudget)
+        log::warn(kBudgetNotice, {{"budget", fmt::format("{}", settings_->snapshot()->DailyBudget)}});
     log::info("队列已暂停", {{"provider", provider}, {"reason", reason}});
     publishPause("queue_paused", provider, reason);
     return {};
@@ -213,9 +239,10 @@ Status QueueSender::Resume(std::string_view provider, std::string_view reason) {
     TRY(pauses_->Clear(provider));
     {
         std::lock_guard lock(mu_);
-        if (provider.empty())
+        if (provider.empty()) {
             paused_ = false;
-        else if (const auto it = pausedProviders_.find(provider); it != pausedProviders_.end())
+            budgetPaused_ = false;
+        } else if (const auto it = pausedProviders_.find(provider); it != pausedProviders_.end())
             pausedProviders_.erase(it);
         woken_ = true;
         wake_.notify_all();
@@ -247,10 +274,40 @@ void QueueSender::publishPause(std::string_view type, std::string_view provider,
     if (!provider.empty())
         data.emplace("provider", provider);
     data.emplace("reason", reason);
+    if (type == "queue_paused" && reason == kPauseByBudget)
+        data.emplace("message", kBudgetNotice);
     data.emplace("paused", now.paused);
     data.emplace("pausedProviders", std::move(providers));
     eventBus_->Publish(
         boost::json::serialize(boost::json::object{{"type", type}, {"data", std::move(data)}}));
+}
+
+bool QueueSender::passesBudget(std::string_view taskId) {
+    const auto cfg = settings_->snapshot();
+    if (cfg->DailyBudget <= 0)
+        return false;
+    const auto task = taskRepo_->GetByID(taskId);
+    if (!task || !task->CostMicros)
+        return false;
+    const auto spent = taskRepo_->GetSpentSince(localDayStart(nowUtc()));
+    if (!spent) {
+        log::error("读取今日花费失败", {{"error", spent.error()}});
+        return false;
+    }
+    return double(*spent + *task->CostMicros) > cfg->DailyBudget * 1e6;
+}
+
+bool QueueSender::budgetFitsAgain() {
+    const auto heads = taskRepo_->GetQueueHeads();
+    if (!heads)
+        return false;
+    for (const auto& head : *heads)
+        if (!pausedProviders_.contains(head.ProviderName))
+            return !passesBudget(head.TaskID);
+    // Nothing left to send: the pause has nothing to hold back once the day's spend fits.
+    const auto cfg = settings_->snapshot();
+    const auto spent = taskRepo_->GetSpentSince(localDayStart(nowUtc()));
+    return cfg->DailyBudget <= 0 || (spent && double(*spent) < cfg->DailyBudget * 1e6);
 }
 
 std::shared_ptr<QueueSender> NewQueueSender(

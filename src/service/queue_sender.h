@@ -43,6 +43,9 @@ namespace reelvane::service {
 
 // Why the queue was paused or resumed, as the event and the log name it.
 inline constexpr std::string_view kPauseByUser = "user";
+// The queue paused itself: the next task would pass the daily budget.
+inline constexpr std::string_view kPauseByBudget = "budget";
+inline constexpr std::string_view kBudgetNotice = "已达今日预算";
 
 // Whether anything holds the queue.
 struct QueuePauseState {
@@ -66,6 +69,12 @@ struct QueueSenderOptions {
 // a gateway that asked to wait. A send takes the task out of the queue as "pending" just before
 // the gateway call and records the answer as a direct submission does (external id, first poll);
 // each step is published as a task update. The pause state is kept in the database.
+//
+// With a daily budget set, a task whose known cost would take the day's spend (of every key, the
+// tasks handed to a gateway since local midnight) past the budget is not sent: the whole queue
+// pauses for the budget with the notice "已达今日预算". That pause lifts by itself once the next
+// task fits again (the budget raised or removed, or a new day); a task of unknown price never
+// stops the queue.
 class QueueSender {
 public:
     QueueSender(std::shared_ptr<repository::TaskRepository> taskRepo,
@@ -114,6 +123,10 @@ private:
     void failUnsendable(const model::Task& task, const std::string& message);
     void publishTask(std::string_view taskId);
     void publishPause(std::string_view type, std::string_view provider, std::string_view reason);
+    // Whether sending the task would pass the day's budget. Called with mu_ held.
+    bool passesBudget(std::string_view taskId);
+    // Whether the first task the queue would send fits the budget again. Called with mu_ held.
+    bool budgetFitsAgain();
     void reap();
 
     std::shared_ptr<repository::TaskRepository> taskRepo_;
@@ -136,6 +149,10 @@ private:
     std::map<std::string, int, std::less<>> inFlight_;
     int sending_ = 0;
     bool woken_ = false;
+    // The whole queue is paused for the budget (not by the user).
+    bool budgetPaused_ = false;
+    // startNext found the next task over the budget.
+    bool budgetHit_ = false;
     std::list<Send> sends_;
     // Stopped when the grace at Stop has run out: the sends still in flight end.
     std::stop_source cutOff_;

@@ -1,5 +1,6 @@
 #include "service/submission_outcome.h"
 
+#include "library/media_record.h"
 #include "model/status.h"
 #include "queue/memory_queue.h"
 #include "queue/payload.h"
@@ -48,6 +49,18 @@ void recordLateAcceptance(repository::TaskRepository& taskRepo, const std::strin
     entry.Data = std::move(data);
     if (auto st = retryWrite([&] { return taskRepo.AddLog(taskId, entry); }, retry); !st)
         log::warn("写入任务日志失败", {{"taskId", taskId}, {"error", st.error()}});
+}
+
+// An image stored by its provider carries its record like a downloaded video.
+void recordStoredImage(repository::TaskRepository& taskRepo, const std::string& taskId,
+                       const std::string& path) {
+    auto task = taskRepo.GetByID(taskId);
+    if (!task || path.empty())
+        return;
+    if (auto st = library::embedMediaRecord(path, *task); !st)
+        log::warn("写入文件元数据失败", {{"taskId", taskId}, {"path", path}, {"error", st.error()}});
+    if (auto st = library::writeSidecar(path, *task); !st)
+        log::warn("写入参数文件失败", {{"taskId", taskId}, {"error", st.error()}});
 }
 
 } // namespace
@@ -108,7 +121,9 @@ std::string recordSubmission(repository::TaskRepository& taskRepo, queue::Memory
         recordLateAcceptance(taskRepo, taskId, *outcome, retry);
         return lateAcceptanceText(externalId);
     }
-    if (!outcome->IsCompleted)
+    if (outcome->IsCompleted)
+        recordStoredImage(taskRepo, taskId, outcome->LocalMediaPath);
+    else
         memQueue.EnqueueIn(queue::TaskTypePoll, queue::encodePayload(queue::PollPayload{taskId}),
                            firstPoll);
     return {};

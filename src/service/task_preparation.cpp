@@ -1,9 +1,11 @@
 #include "service/task_preparation.h"
 
+#include "config/config.h"
 #include "provider/geminiimg/request.h"
 #include "provider/registry.h"
 #include "repository/model_repository.h"
 #include "repository/provider_repository.h"
+#include "service/cost.h"
 
 #include <fmt/format.h>
 
@@ -56,7 +58,7 @@ provider::SubmitParams storedParams(const model::Task& task) {
 std::expected<PreparedTask, SubmitResult>
 prepareTask(const provider::Registry& registry, repository::ProviderRepository& providerRepo,
             repository::ModelRepository& modelRepo, std::string_view apiKey,
-            CreateTaskRequest& req) {
+            CreateTaskRequest& req, const config::Config* prices) {
     SubmitResult refused;
     auto prov = registry.Get(req.Provider);
     if (!prov) {
@@ -107,6 +109,12 @@ prepareTask(const provider::Registry& registry, repository::ProviderRepository& 
     if (!req.ActorVideoTimestamp.empty())
         task.ActorVideoTimestamp = req.ActorVideoTimestamp;
     task.DownloadStatus = model::DownloadStatus::Pending;
+    if (prices) {
+        task.CostMicros = estimateCostMicros(*prices, req.Provider, req.Model,
+                                             prov->Type() == provider::TypeImage, task.Duration);
+        if (task.CostMicros && !prices->CostUnit.empty())
+            task.CostUnit = prices->CostUnit;
+    }
     out.provider = std::move(prov);
     return out;
 }

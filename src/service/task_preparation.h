@@ -8,6 +8,9 @@
 #include <memory>
 #include <string_view>
 
+namespace reelvane::config {
+struct Config;
+}
 namespace reelvane::provider {
 class Registry;
 }
@@ -27,12 +30,12 @@ struct PreparedTask {
 // What every new or edited task goes through before it is stored: the provider must be
 // registered and accept the parameters as received, and its provider and model rows must exist;
 // then the defaults (duration 10, ratio "16:9") are written into `req` and the task record is
-// built from it for the caller's key. A refusal comes back as the result to answer, without a
-// task id.
+// built from it for the caller's key, with its expected cost when `prices` are given. A refusal
+// comes back as the result to answer, without a task id.
 std::expected<PreparedTask, SubmitResult>
 prepareTask(const provider::Registry& registry, repository::ProviderRepository& providerRepo,
             repository::ModelRepository& modelRepo, std::string_view apiKey,
-            CreateTaskRequest& req);
+            CreateTaskRequest& req, const config::Config* prices = nullptr);
 
 // The parameters a provider is asked to validate: the request as it is, without the image size.
 provider::SubmitParams validationParams(const CreateTaskRequest& req);

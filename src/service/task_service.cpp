@@ -1,5 +1,6 @@
 #include "service/task_service.h"
 
+#include "config/config_store.h"
 #include "model/json_form.h"
 #include "model/status.h"
 #include "provider/registry.h"
@@ -86,14 +87,16 @@ TaskService::TaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                          std::shared_ptr<repository::ModelRepository> modelRepo,
                          std::shared_ptr<provider::Registry> registry,
                          std::shared_ptr<queue::MemoryQueue> memQueue,
-                         std::chrono::milliseconds firstPoll)
+                         std::chrono::milliseconds firstPoll,
+                         std::shared_ptr<config::ConfigStore> settings)
     : taskRepo_(std::move(taskRepo)), providerRepo_(std::move(providerRepo)),
       modelRepo_(std::move(modelRepo)), registry_(std::move(registry)),
-      memQueue_(std::move(memQueue)), firstPoll_(firstPoll) {}
+      memQueue_(std::move(memQueue)), firstPoll_(firstPoll), settings_(std::move(settings)) {}
 
 SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
                                  CreateTaskRequest& req) {
-    auto prepared = prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, req);
+    const auto prices = settings_ ? settings_->snapshot() : nullptr;
+    auto prepared = prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, req, prices.get());
     if (!prepared)
         return std::move(prepared.error());
     SubmitResult result;
@@ -127,9 +130,11 @@ QueueBatchResult TaskService::Queue(std::string_view apiKey,
     std::vector<model::Task> tasks;
     std::vector<std::size_t> rowOf;
     tasks.reserve(reqs.size());
+    const auto prices = settings_ ? settings_->snapshot() : nullptr;
     for (std::size_t i = 0; i < reqs.size(); ++i) {
         CreateTaskRequest copy = reqs[i];
-        auto prepared = prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, copy);
+        auto prepared =
+            prepareTask(*registry_, *providerRepo_, *modelRepo_, apiKey, copy, prices.get());
         if (!prepared) {
             batch.Results[i] = std::move(prepared.error());
             continue;
@@ -173,7 +178,7 @@ BatchSubmitResult TaskService::SubmitBatch(std::stop_token token, std::string_vi
 Result<ListResult> TaskService::List(std::stop_token, std::string_view apiKey,
                                      const ListQuery& query) {
     auto page = TRY(taskRepo_->List(apiKey, query.Provider, query.Status, query.Limit, query.Offset,
-                                    query.Search));
+                                    query.Search, {query.Starred, query.Tag}));
     // Positions are a help, not part of the list: a failed count leaves them out.
     (void)taskRepo_->FillQueuePositions(page.Tasks);
     return ListResult{std::move(page.Tasks), page.Total, query.Limit, query.Offset};
@@ -201,6 +206,10 @@ Status TaskService::TriggerDownload(std::stop_token, std::string_view apiKey,
     auto task = TRY(taskRepo_->GetByIDAndAPIKey(taskId, apiKey));
     if (!hasText(task.VideoURL))
         return fail("任务没有视频URL");
+    // A generated image came inline with the answer: once cleaned up, nothing can fetch it again.
+    if (task.DownloadStatus == model::DownloadStatus::Removed &&
+        !task.VideoURL->starts_with("http://") && !task.VideoURL->starts_with("https://"))
+        return fail("文件已清理，没有可重新下载的地址");
     memQueue_->EnqueueNow(queue::TaskTypeDownload,
                           queue::encodePayload(queue::DownloadPayload{task.ID}));
     return {};
@@ -229,10 +238,12 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll) {
+               std::shared_ptr<queue::MemoryQueue> memQueue,
+               std::chrono::milliseconds firstPoll,
+               std::shared_ptr<config::ConfigStore> settings) {
     return std::make_shared<TaskService>(std::move(taskRepo), std::move(providerRepo),
                                          std::move(modelRepo), std::move(registry),
-                                         std::move(memQueue), firstPoll);
+                                         std::move(memQueue), firstPoll, std::move(settings));
 }
 
 } // namespace reelvane::service

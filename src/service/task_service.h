@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+namespace reelvane::config {
+class ConfigStore;
+}
 namespace reelvane::provider {
 class Registry;
 }
@@ -78,6 +81,10 @@ struct ListQuery {
     std::string Status;
     // Text the prompt must hold; empty for none.
     std::string Search;
+    // Only starred tasks.
+    bool Starred = false;
+    // Only tasks carrying this tag (compared without ASCII case); empty for any.
+    std::string Tag;
     int Limit = 50;
     int Offset = 0;
 };
@@ -103,7 +110,9 @@ public:
                 std::shared_ptr<repository::ProviderRepository> providerRepo,
                 std::shared_ptr<repository::ModelRepository> modelRepo,
                 std::shared_ptr<provider::Registry> registry,
-                std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll);
+                std::shared_ptr<queue::MemoryQueue> memQueue,
+                std::chrono::milliseconds firstPoll,
+                std::shared_ptr<config::ConfigStore> settings = nullptr);
 
     // Writes the defaults (duration 10, ratio "16:9") into `req` once it has passed validation.
     SubmitResult Submit(std::stop_token token, std::string_view apiKey, CreateTaskRequest& req);
@@ -134,6 +143,8 @@ private:
     std::shared_ptr<provider::Registry> registry_;
     std::shared_ptr<queue::MemoryQueue> memQueue_;
     std::chrono::milliseconds firstPoll_;
+    // For the prices a new task's expected cost is taken from; none leaves it unknown.
+    std::shared_ptr<config::ConfigStore> settings_;
 };
 
 std::shared_ptr<TaskService>
@@ -141,6 +152,8 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll);
+               std::shared_ptr<queue::MemoryQueue> memQueue,
+               std::chrono::milliseconds firstPoll,
+               std::shared_ptr<config::ConfigStore> settings = nullptr);
 
 } // namespace reelvane::service

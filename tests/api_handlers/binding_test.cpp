@@ -4,6 +4,7 @@
 #include "api/binding/json_body.h"
 #include "api/binding/list_query.h"
 #include "api/binding/settings_update.h"
+#include "api/binding/task_patch.h"
 #include "api/http_types.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,87 @@ TEST(ListQueryBinding, ReadsDecodedValues) {
             EXPECT_EQ(q->Provider, c.provider) << c.query;
             EXPECT_EQ(q->Limit, c.limit) << c.query;
         }
+    }
+}
+
+TEST(ListQueryBinding, StarredAndTagFilters) {
+    const struct {
+        std::string query;
+        std::optional<bool> starred; // absent: refused
+        std::string tag;
+    } cases[] = {
+        {"", false, ""},
+        {"starred=1&tag=%20Cat%20", true, "Cat"},
+        {"starred=true", true, ""},
+        {"starred=0", false, ""},
+        {"starred=", false, ""},
+        {"starred=yes", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        api::Request req;
+        req.query = c.query;
+        auto q = bindListQuery(req);
+        ASSERT_EQ(q.has_value(), c.starred.has_value()) << c.query;
+        if (!q) {
+            EXPECT_EQ(q.error().text, R"(query parameter starred="yes" is not 1 or 0)");
+            continue;
+        }
+        EXPECT_EQ(q->Starred, *c.starred) << c.query;
+        EXPECT_EQ(q->Tag, c.tag) << c.query;
+    }
+}
+
+TEST(TaskPatchBinding, TagsAreTrimmedDeduplicatedAndChecked) {
+    const std::string han32 = repeat("猫", 32);
+    const struct {
+        std::string tags; // the JSON list
+        std::optional<std::vector<std::string>> want;
+        std::string error;
+    } cases[] = {
+        {R"([" 猫 ","\u3000Sunset\t","sunset","SUNSET","狗"])", {{"猫", "Sunset", "狗"}}, ""},
+        {"[]", {{}}, ""},
+        {R"([")" + han32 + R"("])", {{han32}}, ""},
+        {R"([")" + han32 + R"(猫"])", std::nullopt, "标签过长，最多 32 个字符: " + han32 + "猫"},
+        {R"(["a"," "])", std::nullopt, "标签不能为空"},
+        {R"([""])", std::nullopt, "标签不能为空"},
+        {R"(["a\u0007b"])", std::nullopt, "标签不能包含控制字符"},
+        {R"(["a\u009fb"])", std::nullopt, "标签不能包含控制字符"},
+        {R"(["1","2","3","4","5","6","7","8","9","10","11"])", std::nullopt, "标签最多 10 个"},
+        // Duplicates do not count towards the ten.
+        {R"(["1","2","3","4","5","6","7","8","9","10","1"])",
+         {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}, ""},
+        {R"(["a",1])", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        auto patch = bindTaskPatch(R"({"tags":)" + c.tags + "}");
+        ASSERT_EQ(patch.has_value(), c.want.has_value()) << c.tags;
+        if (patch) {
+            EXPECT_EQ(patch->Tags, c.want) << c.tags;
+            EXPECT_FALSE(patch->Starred);
+        } else if (!c.error.empty()) {
+            EXPECT_EQ(patch.error().text, c.error) << c.tags;
+        }
+    }
+}
+
+TEST(TaskPatchBinding, BodyShapes) {
+    auto both = bindTaskPatch(R"({"starred":true,"tags":null,"prompt":"x"})");
+    ASSERT_TRUE(both) << both.error().text;
+    EXPECT_EQ(both->Starred, true);
+    EXPECT_FALSE(both->Tags);
+    EXPECT_TRUE(both->EditsRequest);
+    auto edit = bindTaskPatch(R"({"prompt":"x","tags":null})");
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(edit->EditsRequest);
+    EXPECT_FALSE(edit->hasMarks());
+
+    for (const std::string body : {"{}", R"({"starred":null})", R"({"foo":1,"prompt":null})"}) {
+        auto p = bindTaskPatch(body);
+        ASSERT_FALSE(p) << body;
+        EXPECT_EQ(p.error().text, "没有要修改的字段") << body;
+    }
+    for (const std::string body : {R"({"starred":1})", R"({"tags":"a"})", "[]", "", "{"}) {
+        EXPECT_FALSE(bindTaskPatch(body)) << body;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "httputil/multipart.h"
 #include "mock-gateway/fixtures.h"
 #include "testsupport/loopback_socket.h"
+#include "testsupport/media_bytes.h"
 #include "testsupport/ws_client.h"
 
 #include <boost/json.hpp>
@@ -103,10 +104,10 @@ TEST_F(ApiProcess, SubmitPollAndDownloadSeenThroughTheApiAndTheWebSocket) {
     const auto video = call("GET", "/videos/" + encodeSegment(name));
     ASSERT_EQ(video.status, 200);
     EXPECT_EQ(video.header("content-type"), "video/mp4");
-    EXPECT_EQ(video.body, mockgateway::sampleVideo());
+    EXPECT_TRUE(isStampedCopy(video.body, mockgateway::sampleVideo()));
     const auto part = call("GET", "/videos/" + encodeSegment(name), {"Range: bytes=4-11"});
     EXPECT_EQ(part.status, 206);
-    EXPECT_EQ(part.body, mockgateway::sampleVideo().substr(4, 8));
+    EXPECT_EQ(part.body, video.body.substr(4, 8));
 
     EXPECT_EQ(api("DELETE", "/api/tasks/" + id).body, R"({"success":true,"message":"任务已删除"})");
     EXPECT_EQ(stopProgram(), 0);

@@ -7,6 +7,8 @@
 #include "program_fixture.h"
 
 #include "app/recovery.h"
+#include "testsupport/media_bytes.h"
+#include "testsupport/temp_dir.h"
 
 #include <boost/json.hpp>
 
@@ -128,7 +130,7 @@ TEST_F(CrashSafety, EveryTaskEndsWithItsFileWholeThroughRandomKills) {
         180s);
     const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start);
 
-    std::map<std::string, std::uintmax_t> sourceSize;
+    std::map<std::string, std::string> source;
     int final = 0, completed = 0, whole = 0;
     for (const auto& t : all) {
         const std::string id(t.at("id").as_string());
@@ -149,13 +151,13 @@ TEST_F(CrashSafety, EveryTaskEndsWithItsFileWholeThroughRandomKills) {
         if (!t.contains("localVideoPath"))
             continue;
         const std::string url(t.at("videoUrl").as_string());
-        if (!sourceSize.contains(url))
-            sourceSize[url] = apitest::fetch("GET", url).body.size();
-        std::error_code ec;
-        const auto size = fs::file_size(std::string(t.at("localVideoPath").as_string()), ec);
-        EXPECT_FALSE(ec) << id;
-        EXPECT_EQ(size, sourceSize[url]) << id;
-        whole += !ec && size == sourceSize[url] && size > 0 ? 1 : 0;
+        if (!source.contains(url))
+            source[url] = apitest::fetch("GET", url).body;
+        // The stored file is the source with its record added.
+        const std::string stored = readFile(std::string(t.at("localVideoPath").as_string()));
+        const bool same = !source[url].empty() && isStampedCopy(stored, source[url]);
+        EXPECT_TRUE(same) << id;
+        whole += same ? 1 : 0;
     }
 
     std::vector<std::string> partials;

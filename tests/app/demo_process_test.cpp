@@ -7,6 +7,7 @@
 #include "testsupport/child_process.h"
 #include "testsupport/http_client.h"
 #include "testsupport/loopback_socket.h"
+#include "testsupport/media_bytes.h"
 #include "testsupport/temp_dir.h"
 
 #include <boost/json.hpp>
@@ -95,7 +96,8 @@ TEST_F(DemoProcess, AVideoTaskRunsToItsDownloadedFileWithNoKeysAndNothingSaved) 
         << json::serialize(task) << "\n"
         << log();
     EXPECT_EQ(textAt(task, "status"), "completed");
-    EXPECT_EQ(readFile(textAt(task, "localVideoPath")), mockgateway::sampleVideo());
+    EXPECT_TRUE(
+        isStampedCopy(readFile(textAt(task, "localVideoPath")), mockgateway::sampleVideo()));
     // Done within seconds: the demo does not wait the ten seconds a real job's first poll waits.
     EXPECT_LT(std::chrono::steady_clock::now() - submittedAt, 10s);
 

@@ -130,6 +130,10 @@ notifications: true
 max_download_mb: 4096
 webhooks:
   []
+model_prices:
+  {}
+cost_unit: ""
+daily_budget: 0
 )";
 
 Config parse(const std::string& yaml) {
@@ -177,6 +181,9 @@ TEST(ConfigYaml, TrickyValuesSurviveARoundTrip) {
         .Features = FeaturesConfig{.SupportsActorVideo = true},
         .MaxImages = -1,
     };
+    cfg.Prices = {{"sora2m", {{"sora-2", 0.35}, {"16:9", 0}}}, {"yes", {}}};
+    cfg.CostUnit = "credits";
+    cfg.DailyBudget = 12.5;
     EXPECT_EQ(parse(toYaml(cfg)), cfg);
 }
 
@@ -294,6 +301,14 @@ TEST(ConfigYaml, ReadsOverTheDefaults) {
         {"notifications turned off", "notifications: false\n",
          [](Config& c) { c.Notifications = false; }},
         {"download cap lowered", "max_download_mb: 1\n", [](Config& c) { c.MaxDownloadMB = 1; }},
+        {"prices, unit and budget",
+         "model_prices:\n  sora2m:\n    sora-2: 0.5\n    sora-2-pro: ~\n  geminiimg: {g: 2}\n"
+         "cost_unit: 元\ndaily_budget: 30\n",
+         [](Config& c) {
+             c.Prices = {{"sora2m", {{"sora-2", 0.5}}}, {"geminiimg", {{"g", 2.0}}}};
+             c.CostUnit = "元";
+             c.DailyBudget = 30;
+         }},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -357,6 +372,10 @@ TEST(ConfigYaml, SyntaxAndTypeErrorsFailWithThePlace) {
         {"providers:\n  sora2m:\n    durations: [10, x]\n", "line 3, column 21"},
         {"providers:\n  sora2m:\n    models: [sora-2]\n", "line 3, column 14"},
         {"providers:\n  sora2m:\n    features: [a]\n", "line 3, column 15"},
+        {"model_prices:\n  sora2m:\n    sora-2: -1\n", "line 3, column 13"},
+        {"model_prices:\n  sora2m:\n    sora-2: cheap\n", "line 3, column 13"},
+        {"model_prices: [1]\n", "line 1, column 15"},
+        {"daily_budget: -5\n", "line 1, column 15"},
         {"- just\n- a list\n", "line 1, column 1"},
         {"plain text\n", "line 1, column 1"},
     };

@@ -63,7 +63,8 @@ TEST(JsonForm, MinimalTaskLeavesOutEveryEmptyOptionalKey) {
         R"j({"id":"t1","apiKey":"k","providerId":"p1","modelId":"m1","prompt":"a cat","duration":10,)j"
         R"j("aspectRatio":"16:9","imageUrls":[],"localImageUrls":[],"watermark":false,"thumbnail":true,)j"
         R"j("private":true,"status":"pending","progress":0,"pollCount":0,"downloadStatus":"pending",)j"
-        R"j("createdAt":"2026-01-10T02:31:49.1234Z","updatedAt":"2026-01-10T02:31:49.1234Z"})j");
+        R"j("createdAt":"2026-01-10T02:31:49.1234Z","updatedAt":"2026-01-10T02:31:49.1234Z",)j"
+              R"j("starred":false,"tags":[]})j");
 
     // Only a null column gives absent lists, sent as null; empty optional texts are left out.
     model::Task t = minimalTask();
@@ -103,6 +104,8 @@ TEST(JsonForm, FullTaskInFieldOrder) {
     t.DownloadedAt = polled;
     t.ErrorMessage = "none";
     t.ErrorCode = "E1";
+    t.Starred = true;
+    t.Tags = {"猫", "Sunset"};
     t.CompletedAt = Timestamp{jan10 + hours(3) + nanoseconds(1), seconds(0)};
 
     const std::string providerJson =
@@ -123,7 +126,8 @@ TEST(JsonForm, FullTaskInFieldOrder) {
             R"j("downloadStatus":"completed","localVideoPath":"/data/videos/1.mp4",)j"
             R"j("localThumbPath":"/data/thumbnails/1.jpg","downloadedAt":"2026-01-10T11:00:00+08:00",)j"
             R"j("errorMessage":"none","errorCode":"E1","createdAt":"2026-01-10T02:31:49.1234Z",)j"
-            R"j("updatedAt":"2026-01-10T02:31:49.1234Z","completedAt":"2026-01-10T03:00:00.000000001Z"})j");
+            R"j("updatedAt":"2026-01-10T02:31:49.1234Z","completedAt":"2026-01-10T03:00:00.000000001Z",)j"
+              R"j("starred":true,"tags":["猫","Sunset"]})j");
 }
 
 TEST(JsonForm, ProviderModelAndLogRelations) {

@@ -75,6 +75,10 @@ const std::vector<std::string> taskColumns = {
     "actor_video_timestamp|text|0|NULL|0",
     "queue_order|integer|0|NULL|0",
     "sent_at|datetime|0|NULL|0",
+    "starred|numeric|0|false|0",
+    "tags|text|0|'[]'|0",
+    "cost_micros|integer|0|NULL|0",
+    "cost_unit|text|0|NULL|0",
 };
 const std::vector<std::string> taskLogColumns = {
     "id|text|0|NULL|1",      "task_id|text|1|NULL|0", "level|text|0|'info'|0",
@@ -100,11 +104,12 @@ const Rows specifiedIndexes = {
     {"idx_tasks_status", "tasks", "0", "status"},
 };
 
-// The four tables of the records, the per-key task counts and the prompt search index with the
-// tables it keeps its data in.
-const Rows allTables = {{"models"},           {"providers"},      {"queue_pauses"}, {"task_counts"},
-                        {"task_logs"},        {"tasks"},          {"tasks_fts"},
-                        {"tasks_fts_config"}, {"tasks_fts_data"}, {"tasks_fts_idx"}};
+// The four tables of the records, the queue's pauses, the per-key task counts, the tags of the
+// tasks and the prompt search index with the tables it keeps its data in.
+const Rows allTables = {{"models"},         {"providers"},      {"queue_pauses"},
+                        {"task_counts"},    {"task_logs"},      {"task_tags"},
+                        {"tasks"},          {"tasks_fts"},      {"tasks_fts_config"},
+                        {"tasks_fts_data"}, {"tasks_fts_idx"}};
 
 bool hasIndex(const Rows& indexes, const std::vector<std::string>& want) {
     return std::find(indexes.begin(), indexes.end(), want) != indexes.end();
@@ -147,7 +152,11 @@ TEST(Schema, FreshDatabaseHasTheNamedIndexesAndForeignKeys) {
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_queue_order", "tasks", "0", "queue_order"}));
     EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_queue_provider", "tasks", "0",
                                    "provider_id,queue_order"}));
-    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 7);
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_api_key_starred_created_at", "tasks", "0",
+                                   "api_key,starred,created_at"}));
+    EXPECT_TRUE(hasIndex(indexes, {"idx_task_tags_task_id", "task_tags", "0", "task_id"}));
+    EXPECT_TRUE(hasIndex(indexes, {"idx_tasks_sent_at", "tasks", "0", "sent_at"}));
+    EXPECT_EQ(indexes.size(), specifiedIndexes.size() + 10);
 
     // table|from|to table|to column|on delete
     const auto fks = [&](std::string_view table) {
@@ -218,8 +227,9 @@ TEST(Schema, OlderDatabaseGainsMissingColumnsAndIndexesAndLosesNothing) {
 
     // The old row is intact; added columns give it their defaults.
     EXPECT_EQ(
-        queryRows(*db, "SELECT prompt, status, legacy_note, duration, thumbnail, style FROM tasks"),
-        (Rows{{"old prompt", "completed", "keep me", "10", "1", "NULL"}}));
+        queryRows(*db, "SELECT prompt, status, legacy_note, duration, thumbnail, style, starred, "
+                       "tags FROM tasks"),
+        (Rows{{"old prompt", "completed", "keep me", "10", "1", "NULL", "0", "[]"}}));
     EXPECT_EQ(queryRows(*db, "SELECT name, display_name FROM providers"), (Rows{{"sora2m", ""}}));
 
     const Rows indexes = namedIndexes(*db);

@@ -15,6 +15,7 @@
 #include "service/task_service.h"
 #include "support/logger.h"
 #include "testsupport/http_server.h"
+#include "testsupport/media_bytes.h"
 
 #include <future>
 
@@ -120,7 +121,7 @@ TEST_F(DownloadResume, TransientTroubleIsRetriedAndOtherTroubleIsNot) {
             EXPECT_EQ(t.DownloadStatus, model::DownloadStatus::Completed);
             EXPECT_FALSE(t.ErrorMessage) << "an interruption survived is no error any more";
             ASSERT_TRUE(t.LocalVideoPath);
-            EXPECT_TRUE(readFile(*t.LocalVideoPath) == mockgateway::sampleVideo());
+            EXPECT_TRUE(isStampedCopy(readFile(*t.LocalVideoPath), mockgateway::sampleVideo()));
             EXPECT_EQ(fs::path(*t.LocalVideoPath).parent_path(), videoDir());
         } else {
             EXPECT_EQ(t.DownloadStatus, model::DownloadStatus::Failed);
@@ -132,10 +133,12 @@ TEST_F(DownloadResume, TransientTroubleIsRetriedAndOtherTroubleIsNot) {
     const auto all = mock_->requests(Channel::Media);
     EXPECT_EQ(all[1].header("Range"), "bytes=1000-");
     EXPECT_EQ(all[1].header("If-Range"), "\"sample-video\"");
-    // Only finished videos ever reached the served folder.
+    // Only finished videos, each with its record beside it, ever reached the served folder.
     for (const auto& name : names(videoDir()))
-        EXPECT_TRUE(name.ends_with(".mp4") && !name.starts_with(".")) << name;
-    EXPECT_EQ(names(videoDir()).size(), 2u);
+        EXPECT_TRUE((name.ends_with(".mp4") || name.ends_with(".mp4.json")) &&
+                    !name.starts_with("."))
+            << name;
+    EXPECT_EQ(names(videoDir()).size(), 4u);
 }
 
 TEST_F(DownloadResume, AStoppedDownloadKeepsItsPartOutOfSightAndTheNextJobContinuesIt) {
@@ -158,7 +161,7 @@ TEST_F(DownloadResume, AStoppedDownloadKeepsItsPartOutOfSightAndTheNextJobContin
     download(id);
     const model::Task t = readTask(id);
     ASSERT_EQ(t.DownloadStatus, model::DownloadStatus::Completed);
-    EXPECT_TRUE(readFile(*t.LocalVideoPath) == mockgateway::sampleVideo());
+    EXPECT_TRUE(isStampedCopy(readFile(*t.LocalVideoPath), mockgateway::sampleVideo()));
     EXPECT_EQ(mock_->requests(Channel::Media).back().header("Range"), "bytes=1000-");
     EXPECT_TRUE(names(partialDir()).empty());
 }
@@ -185,7 +188,7 @@ TEST_F(DownloadResume, AnExpiredLinkIsReplacedByOneFreshPoll) {
 
     const model::Task t = readTask(id);
     ASSERT_EQ(t.DownloadStatus, model::DownloadStatus::Completed) << t.ErrorMessage.value_or("");
-    EXPECT_TRUE(readFile(*t.LocalVideoPath) == mockgateway::sampleVideo());
+    EXPECT_TRUE(isStampedCopy(readFile(*t.LocalVideoPath), mockgateway::sampleVideo()));
     EXPECT_NE(t.VideoURL.value_or(""), oldUrl);
     EXPECT_EQ(mock_->requests(Channel::Z).size(), queries + 1) << "one fresh poll";
 }
@@ -240,6 +243,26 @@ TEST_F(DownloadResume, EndlessBodiesStopAtTheirCap) {
               std::string::npos);
 }
 
+// A video whose format has no place for the record still completes, with its record beside it.
+TEST_F(DownloadResume, AFileWithoutRoomForItsRecordStillCompletesWithItsSidecar) {
+    const std::string webm = "\x1a\x45\xdf\xa3 a webm stream";
+    HttpServer host([&](const HttpRequest&) {
+        HttpReply reply;
+        reply.body = webm;
+        return reply;
+    });
+    const std::string id = completedTask("ext-webm");
+    ASSERT_TRUE(c_.taskRepo->Update(id, {{"video_url", host.url("/clip.webm")}}));
+    download(id);
+    const model::Task t = readTask(id);
+    ASSERT_EQ(t.DownloadStatus, model::DownloadStatus::Completed);
+    ASSERT_TRUE(t.LocalVideoPath);
+    EXPECT_EQ(readFile(*t.LocalVideoPath), webm);
+    EXPECT_NE(readFile(*t.LocalVideoPath + ".json").find("\"prompt\":\"雪地\""), std::string::npos);
+    EXPECT_NE(readFile(config::LogPath()).find("msg=写入文件元数据失败 taskId=" + id),
+              std::string::npos);
+}
+
 // With the queue running, a download waiting to be tried again holds no worker: one worker serves
 // another download meanwhile, and a download asked for by hand does not wait out the pause.
 class DownloadRetryInTheQueue : public DownloadResume {
@@ -285,7 +308,7 @@ TEST_F(DownloadRetryInTheQueue, APausedDownloadLeavesItsWorkerFree) {
 
     ASSERT_TRUE(c_.taskService->TriggerDownload({}, "key-1", paused));
     ASSERT_TRUE(waitUntil([&] { return downloaded(paused); }));
-    EXPECT_TRUE(readFile(*readTask(paused).LocalVideoPath) == mockgateway::sampleVideo());
+    EXPECT_TRUE(isStampedCopy(readFile(*readTask(paused).LocalVideoPath), mockgateway::sampleVideo()));
     EXPECT_EQ(mock_->requests(Channel::Media).size(), 3u);
     EXPECT_EQ(c_.memQueue->PendingCount(), 0u);
 }

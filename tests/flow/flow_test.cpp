@@ -10,6 +10,7 @@
 #include "queue/payload.h"
 #include "repository/task_repository.h"
 #include "service/task_service.h"
+#include "testsupport/media_bytes.h"
 
 #include <boost/json.hpp>
 
@@ -89,7 +90,9 @@ TEST_F(Flow, EveryVideoProviderFromSubmissionToFilesOnDisk) {
         const fs::path video = fs::path(dir_->str()) / "data/videos" / (base + ".mp4");
         const fs::path thumb = fs::path(dir_->str()) / "data/thumbnails" / (base + ".jpg");
         EXPECT_EQ(t.LocalVideoPath.value_or(""), video.string());
-        EXPECT_EQ(readFile(video), mockgateway::sampleVideo());
+        EXPECT_TRUE(isStampedCopy(readFile(video), mockgateway::sampleVideo()));
+        EXPECT_NE(readFile(fs::path(video.string() + ".json")).find(run.externalId),
+                  std::string::npos);
         if (mChannel) {
             EXPECT_EQ(t.LocalThumbPath.value_or(""), thumb.string());
             EXPECT_EQ(readFile(thumb), mockgateway::sampleImage());

@@ -29,6 +29,8 @@ std::string describe(const std::optional<NoticeEvent>& e) {
     case NoticeEvent::Kind::BatchEnded:
         return "batch " + std::to_string(e->completed) + "/" + std::to_string(e->failed) + "/" +
                std::to_string(e->cancelled);
+    case NoticeEvent::Kind::BudgetReached:
+        return "budget";
     }
     return "?";
 }
@@ -49,6 +51,9 @@ TEST(OutcomeWatch, EachArrivalAtAnEndIsOneEvent) {
         {update("c", "cancelled"), "-"},
         {R"({"type":"batch_finished","data":{"batchId":"batch-1","total":3,"completed":1,"failed":1,"cancelled":1}})",
          "batch 1/1/1"},
+        {R"({"type":"queue_paused","data":{"reason":"budget","message":"已达今日预算","paused":true}})",
+         "budget"},
+        {R"({"type":"queue_paused","data":{"reason":"user","paused":true}})", "-"},
         {R"({"type":"something_new","data":{"id":"d","status":"completed"}})", "-"},
         {"not json", "-"},
         {R"({"type":"task_update","data":{"status":"completed"}})", "-"},

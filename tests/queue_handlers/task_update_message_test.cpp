@@ -16,7 +16,7 @@ TEST(TaskUpdateMessage, KeysInOrderAndEmptyTextsLeftOut) {
                             seconds(0)};
     EXPECT_EQ(queue::handlers::encodeTaskUpdate(t),
               R"({"type":"task_update","data":{"id":"id-1","status":"processing","progress":40,)"
-              R"("downloadStatus":"pending","updatedAt":"2026-01-10T02:31:49Z"}})");
+              R"("downloadStatus":"pending","starred":false,"tags":[],"updatedAt":"2026-01-10T02:31:49Z"}})");
 
     t.Status = "completed";
     t.Progress = 100;
@@ -25,6 +25,8 @@ TEST(TaskUpdateMessage, KeysInOrderAndEmptyTextsLeftOut) {
     t.DownloadStatus = "completed";
     t.LocalVideoPath = "/data/videos/x.mp4";
     t.ErrorMessage = "下载失败: HTTP 403";
+    t.Starred = true;
+    t.Tags = {"猫", "sunset"};
     t.UpdatedAt.at += nanoseconds(120'000'000);
     t.UpdatedAt.offset = hours(8);
     EXPECT_EQ(
@@ -32,5 +34,5 @@ TEST(TaskUpdateMessage, KeysInOrderAndEmptyTextsLeftOut) {
         R"({"type":"task_update","data":{"id":"id-1","status":"completed","progress":100,)"
         R"("videoUrl":"https://v/x.mp4","thumbnailUrl":"https://v/x.jpg","downloadStatus":"completed",)"
         R"("localVideoPath":"/data/videos/x.mp4","errorMessage":"下载失败: HTTP 403",)"
-        R"("updatedAt":"2026-01-10T10:31:49.12+08:00"}})");
+        R"("starred":true,"tags":["猫","sunset"],"updatedAt":"2026-01-10T10:31:49.12+08:00"}})");
 }

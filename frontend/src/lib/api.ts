@@ -3,6 +3,11 @@ import { isNetworkFailure, reachability } from "./reachability";
 import { readStoredApiKey } from "./storage";
 import type {
   BatchSubmitResult,
+  CleanupRequest,
+  CleanupResult,
+  CostEstimate,
+  CostEstimateRow,
+  CostSettings,
   CreateTaskRequest,
   Defaults,
   Estimate,
@@ -15,7 +20,10 @@ import type {
   QueueState,
   Settings,
   SettingsUpdate,
+  Spend,
   Stats,
+  Storage,
+  TagCount,
   SubmitResult,
   Task,
   TaskChange,
@@ -102,11 +110,11 @@ function accepted<T extends { success?: boolean; error?: string; errors?: string
   return body;
 }
 
-function query(params: Record<string, string | number | undefined>): string {
+function query(params: Record<string, string | number | boolean | undefined>): string {
   const search = new URLSearchParams();
   for (const [key, value] of Object.entries(params)) {
-    if (value === undefined || value === "" || value === 0) continue;
-    search.set(key, String(value));
+    if (value === undefined || value === "" || value === 0 || value === false) continue;
+    search.set(key, value === true ? "1" : String(value));
   }
   const text = search.toString();
   return text ? `?${text}` : "";
@@ -125,7 +133,7 @@ export const api = {
   submitBatch: (reqs: CreateTaskRequest[]) => request<BatchSubmitResult>("/api/tasks/batch", post(reqs)),
   getTasks: (q: TaskQuery = {}) =>
     request<ListResult>(
-      `/api/tasks${query({ provider: q.provider, status: q.status, q: q.q, limit: q.limit, offset: q.offset })}`,
+      `/api/tasks${query({ provider: q.provider, status: q.status, q: q.q, starred: q.starred, tag: q.tag, limit: q.limit, offset: q.offset })}`,
     ),
   queueTasks: (reqs: CreateTaskRequest[]) => request<QueueResult>("/api/queue", post(reqs)),
   getQueue: () => request<QueueState>("/api/queue"),
@@ -136,6 +144,13 @@ export const api = {
   /** Puts every failed task back into the queue; answers how many went. */
   retryFailed: async (provider?: string) =>
     Number((await request<MessageBody>("/api/tasks/retry-failed", forProvider(provider))).count) || 0,
+  getTags: async () => (await request<{ tags: TagCount[] | null }>("/api/tags")).tags ?? [],
+  getStorage: () => request<Storage>("/api/storage"),
+  cleanup: (req: CleanupRequest) => request<CleanupResult>("/api/cleanup", post(req)),
+  getCostSettings: () => request<CostSettings>("/settings/costs"),
+  saveCostSettings: (update: Partial<CostSettings>) => request<MessageBody>("/settings/costs", post(update)),
+  estimateCosts: (rows: CostEstimateRow[]) => request<CostEstimate>("/api/costs/estimate", post({ rows })),
+  getSpend: () => request<Spend>("/api/spend"),
   getEstimates: async () => (await request<{ estimates: Estimate[] | null }>("/api/estimates")).estimates ?? [],
   /** The CSV report of the given tasks, in their order. */
   exportTasksByIds: (ids: string[]) => downloadReport("/api/tasks/export.csv", post({ ids })),

@@ -1,8 +1,8 @@
-import { QueryObserver } from "@tanstack/react-query";
+import { InfiniteQueryObserver, QueryObserver } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createLiveTaskCache, mergeTaskUpdate, REFRESH_GAP_MS } from "./live-task-cache";
 import { createQueryClient } from "./query-client";
-import { taskKeys } from "./query-keys";
+import { libraryKeys, taskKeys } from "./query-keys";
 import type { ListResult, Task, TaskQuery, TaskUpdate } from "./types";
 
 const task = (id: string, extra: Partial<Task> = {}): Task => ({
@@ -140,6 +140,32 @@ describe("createLiveTaskCache", () => {
       taskKeys.detail("a"),
       taskKeys.detail("a"),
     ]);
+    stop();
+    live.dispose();
+  });
+
+  it("reads an open gallery again when a download lands or is cleaned up, not on progress", async () => {
+    const client = createQueryClient();
+    const fetches = vi.fn(async () => list());
+    const observer = new InfiniteQueryObserver(client, {
+      queryKey: libraryKeys.gallery({ status: "completed" }),
+      queryFn: fetches,
+      initialPageParam: 0,
+      getNextPageParam: () => undefined,
+    });
+    const stop = observer.subscribe(() => {});
+    await vi.advanceTimersByTimeAsync(0);
+    const live = createLiveTaskCache(client);
+
+    live.push(update("a", 50));
+    await vi.advanceTimersByTimeAsync(300);
+    expect(fetches).toHaveBeenCalledTimes(1);
+    live.push(update("a", 100, { status: "completed", downloadStatus: "completed" }));
+    await vi.advanceTimersByTimeAsync(300);
+    expect(fetches).toHaveBeenCalledTimes(2);
+    live.push(update("b", 100, { status: "completed", downloadStatus: "removed" }));
+    await vi.advanceTimersByTimeAsync(REFRESH_GAP_MS);
+    expect(fetches).toHaveBeenCalledTimes(3);
     stop();
     live.dispose();
   });

@@ -13,6 +13,8 @@ const LIVE_FIELDS = [
   "updatedAt",
 ] as const;
 
+const GALLERY_CHANGES = new Set(["completed", "removed"]);
+
 /** Updates naming tasks no open view holds fetch the lists again at most this often. */
 export const REFRESH_GAP_MS = 1_000;
 // A hidden window draws no frames; this timer still lands the updates.
@@ -90,6 +92,8 @@ export function createLiveTaskCache(client: QueryClient, now: () => number = Dat
       }
     });
     if ([...updates.keys()].some((id) => !held.has(id))) refresh(taskKeys.lists());
+    // The gallery pages hold only kept files: a download that lands or is cleaned up changes its tiles.
+    if ([...updates.values()].some((u) => GALLERY_CHANGES.has(u.downloadStatus))) refresh(taskKeys.galleries());
   };
 
   const flush = () => {

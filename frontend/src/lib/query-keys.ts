@@ -11,6 +11,7 @@ export const taskKeys = {
   list: (q: TaskQuery) => [...taskKeys.lists(), q] as const,
   details: () => [...taskKeys.all, "detail"] as const,
   detail: (id: string) => [...taskKeys.details(), id] as const,
+  galleries: () => [...taskKeys.all, "gallery"] as const,
 };
 
 export const settingsKeys = {
@@ -27,6 +28,20 @@ export const providerKeys = {
 
 export const estimateKeys = {
   all: ["estimates"] as const,
+};
+
+export const libraryKeys = {
+  all: ["library"] as const,
+  gallery: (q: TaskQuery) => [...taskKeys.galleries(), q] as const,
+  tags: () => [...libraryKeys.all, "tags"] as const,
+  storage: () => [...libraryKeys.all, "storage"] as const,
+};
+
+export const costKeys = {
+  all: ["costs"] as const,
+  settings: () => [...costKeys.all, "settings"] as const,
+  spend: () => [...costKeys.all, "spend"] as const,
+  estimate: (rows: unknown) => [...costKeys.all, "estimate", rows] as const,
 };
 
 export const queueKeys = {

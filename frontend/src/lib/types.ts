@@ -1,5 +1,5 @@
 export type TaskStatus = "queued" | "pending" | "submitted" | "processing" | "completed" | "failed" | "cancelled";
-export type DownloadStatus = "pending" | "downloading" | "completed" | "failed" | "skipped";
+export type DownloadStatus = "pending" | "downloading" | "completed" | "failed" | "skipped" | "removed";
 
 export interface ProviderRecord {
   id: string;
@@ -58,6 +58,98 @@ export interface Task {
   storyboard?: boolean;
   actorVideoUrl?: string;
   actorVideoTimestamp?: string;
+  starred?: boolean;
+  tags?: string[] | null;
+  /** What the task was expected to cost when made, in the cost unit; absent when the price was unknown. */
+  estimatedCost?: number;
+}
+
+/** The marks a user sets on a task, in any state. */
+export interface TaskMarks {
+  starred?: boolean;
+  tags?: string[];
+}
+
+export interface TagCount {
+  tag: string;
+  count: number;
+}
+
+export interface StorageFolder {
+  name: string;
+  path: string;
+  bytes: number;
+  files: number;
+}
+
+export interface Storage {
+  folders: StorageFolder[];
+  usedBytes: number;
+  freeBytes: number;
+  diskBytes: number;
+}
+
+export interface CleanupRequest {
+  olderThanDays?: number;
+  keepBytes?: number;
+  dryRun: boolean;
+}
+
+export interface CleanupResult {
+  dryRun: boolean;
+  count: number;
+  bytes: number;
+  taskIds: string[];
+  remainingBytes: number;
+  starredBytes: number;
+  skipped: number;
+  failed: number;
+}
+
+/** Price per second of video or per picture, by provider and then model name. */
+export type ModelPrices = Record<string, Record<string, number>>;
+
+export interface CostSettings {
+  unit: string;
+  dailyBudget: number | null;
+  prices: ModelPrices;
+}
+
+export interface CostEstimateRow {
+  provider: string;
+  model: string;
+  duration?: number;
+}
+
+export interface CostEstimate {
+  unit: string;
+  rows: { cost: number | null }[];
+  total: number;
+  /** Rows whose price is unknown, left out of the total. */
+  unknown: number;
+}
+
+export interface ProviderSpend {
+  provider: string;
+  cost: number;
+  tasks: number;
+  unknown: number;
+}
+
+export interface SpendPeriod {
+  cost: number;
+  tasks: number;
+  unknown: number;
+  providers: ProviderSpend[];
+}
+
+export interface Spend {
+  unit: string;
+  today: SpendPeriod;
+  month: SpendPeriod;
+  total: SpendPeriod;
+  dailyBudget: number | null;
+  spentTodayAllKeys?: number;
 }
 
 /** The data part of a live task-update message. */
@@ -126,8 +218,8 @@ export interface QueueState {
 
 export type QueueMove = "front" | "back";
 
-/** The request fields a queued task's edit changes; absent ones stay as they were. */
-export type TaskChange = Partial<CreateTaskRequest>;
+/** A queued task's new request fields and/or the marks of a task in any state. */
+export type TaskChange = Partial<CreateTaskRequest> & TaskMarks;
 
 export interface TaskQuery {
   provider?: string;
@@ -136,6 +228,8 @@ export interface TaskQuery {
   q?: string;
   limit?: number;
   offset?: number;
+  starred?: boolean;
+  tag?: string;
 }
 
 /** How long a task of one provider and model takes from submission to completion. */

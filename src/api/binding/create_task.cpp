@@ -26,7 +26,12 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
-// Every key the object names, laid over `req`.
+constexpr std::string_view kRequestFields[] = {
+    "provider",  "model",     "prompt",  "duration", "aspectRatio",   "imageUrls",
+    "localImageUrls", "watermark", "thumbnail", "private", "style", "storyboard",
+    "actorVideoUrl", "actorVideoTimestamp", "imageSize"};
+
+// Every key the object names, laid over `req`; kRequestFields lists the same keys.
 Status decodeInto(const json::value& v, std::string_view where, service::CreateTaskRequest& req) {
     if (!v.is_object())
         return fail(wrongType(where, "object", v));
@@ -143,6 +148,13 @@ Result<std::vector<service::CreateTaskRequest>> bindQueueBatch(std::string_view 
     if (reqs && reqs->empty())
         return fail("任务列表不能为空");
     return reqs;
+}
+
+bool holdsRequestFields(const json::object& object) {
+    for (const auto key : kRequestFields)
+        if (const auto* v = object.if_contains(key); v && !v->is_null())
+            return true;
+    return false;
 }
 
 Status bindCreateTaskPatch(std::string_view body, service::CreateTaskRequest& req) {

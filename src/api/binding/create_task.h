@@ -3,6 +3,8 @@
 #include "service/task_service.h"
 #include "support/error.h"
 
+#include <boost/json/object.hpp>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,6 +31,9 @@ Result<std::vector<service::CreateTaskRequest>> bindQueueBatch(std::string_view 
 // The fields a JSON object holds, laid over `req` (absent and null keys leave a field alone),
 // then the rules of one request. `req` may be changed even when it fails.
 Status bindCreateTaskPatch(std::string_view body, service::CreateTaskRequest& req);
+
+// Whether the object names (with a value other than null) any field of a create request.
+bool holdsRequestFields(const boost::json::object& object);
 
 // The broken rules of one request, one line each, in field order; empty when it is valid.
 std::vector<std::string> validateCreateTask(const service::CreateTaskRequest& req);

@@ -57,6 +57,13 @@ Result<service::ListQuery> bindListQuery(const Request& req) {
     q.Search = trimSpaces(req.queryParam("q").value_or(""));
     if (utf8::length(q.Search) > kMaxSearchLength)
         return fail(fmt::format("搜索关键词过长，最多 {} 个字符", kMaxSearchLength));
+    q.Tag = trimSpaces(req.queryParam("tag").value_or(""));
+    if (const auto starred = req.queryParam("starred")) {
+        if (*starred == "1" || *starred == "true")
+            q.Starred = true;
+        else if (!starred->empty() && *starred != "0" && *starred != "false")
+            return fail(fmt::format("query parameter starred=\"{}\" is not 1 or 0", *starred));
+    }
     TRY(readNumber(req, "limit", q.Limit));
     TRY(readNumber(req, "offset", q.Offset));
     return q;

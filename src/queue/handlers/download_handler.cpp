@@ -3,6 +3,7 @@
 #include "config/config_store.h"
 #include "config/paths.h"
 #include "eventbus/channel_bus.h"
+#include "library/media_record.h"
 #include "model/status.h"
 #include "provider/registry.h"
 #include "queue/handlers/file_move.h"
@@ -182,10 +183,17 @@ DownloadHandler::Outcome DownloadHandler::downloadVideo(std::stop_token token, m
     while (true) {
         auto fetched = httputil::fetchPartial(client_, token, url, partial, limit);
         if (fetched) {
+            // Before the move, so the file never shows up without its record.
+            if (auto st = library::embedMediaRecord(partial, task); !st)
+                log::warn("写入文件元数据失败", {{"taskId", id},
+                                                 {"path", videoPath.string()},
+                                                 {"error", st.error()}});
             if (auto st = moveIntoPlace(partial, videoPath); !st) {
                 fetched = std::unexpected(httputil::FetchFailure{st.error(), false, 0});
             } else {
                 httputil::removePartial(partial);
+                if (auto st = library::writeSidecar(videoPath, task); !st)
+                    log::warn("写入参数文件失败", {{"taskId", id}, {"error", st.error()}});
                 return Outcome::Stored;
             }
         }

@@ -25,6 +25,11 @@ std::string encodeTaskUpdate(const model::Task& task) {
     data.emplace("downloadStatus", task.DownloadStatus);
     putIfSet(data, "localVideoPath", task.LocalVideoPath);
     putIfSet(data, "errorMessage", task.ErrorMessage);
+    data.emplace("starred", task.Starred);
+    boost::json::array tags;
+    for (const auto& tag : task.Tags)
+        tags.emplace_back(tag);
+    data.emplace("tags", std::move(tags));
     data.emplace("updatedAt", toRfc3339(task.UpdatedAt));
 
     boost::json::object message;

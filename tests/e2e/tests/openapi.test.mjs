@@ -141,6 +141,24 @@ describe('the OpenAPI description against the real program', () => {
       await call('HEAD', thumb, { expect: 200 });
     }
 
+    // Marks, tags, the files' space and their clean-up, costs.
+    const marked = (await call('PATCH', `/api/tasks/${video.taskId}`, { key, body: { starred: true, tags: ['日落'] }, expect: 200 })).json();
+    assert.deepEqual([marked.starred, marked.tags], [true, ['日落']]);
+    await call('PATCH', `/api/tasks/${video.taskId}`, { key, body: { tags: [''] }, expect: 400 });
+    await call('PATCH', `/api/tasks/${video.taskId}`, { key, body: { prompt: '改' }, expect: 409 });
+    await call('PATCH', '/api/tasks/nope', { key, body: { starred: true }, expect: 404 });
+    await call('GET', '/api/tasks?starred=1&tag=%E6%97%A5%E8%90%BD', { key, expect: 200 });
+    await call('GET', '/api/tags', { key, expect: 200 });
+    await call('GET', '/api/storage', { key, expect: 200 });
+    await call('POST', '/api/cleanup', { key, body: { keepBytes: 0, dryRun: true }, expect: 200 });
+    await call('POST', '/api/cleanup', { key, body: { olderThanDays: -1 }, expect: 400 });
+    await call('GET', '/settings/costs', { expect: 200 });
+    await call('POST', '/settings/costs', { body: { unit: '元', prices: { sora2m: { 'sora-2': 0.5 } } }, expect: 200 });
+    await call('POST', '/settings/costs', { body: { dailyBudget: -1 }, expect: 400 });
+    await call('POST', '/api/costs/estimate', { key, body: { rows: [{ ...VIDEO }, { provider: 'nope', model: 'x' }] }, expect: 200 });
+    await call('POST', '/api/costs/estimate', { key, body: {}, expect: 400 });
+    await call('GET', '/api/spend', { key, expect: 200 });
+
     // The queue, paused first so that what is queued stays queued while it is looked at.
     await call('POST', '/api/queue', { body: [{ ...VIDEO, prompt: 'no key' }], expect: 401 });
     await call('POST', '/api/queue/pause', { key, expect: 200 });

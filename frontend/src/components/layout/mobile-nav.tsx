@@ -1,13 +1,14 @@
-import { Home, ListVideo, Sparkles, User, type LucideIcon } from "lucide-react";
+import { Home, Images, ListVideo, Sparkles, User, type LucideIcon } from "lucide-react";
 import { Link, useLocation } from "react-router";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
 
-type Tab = "home" | "create" | "queue" | "me";
+type Tab = "home" | "create" | "queue" | "gallery" | "me";
 
 export function tabForPath(pathname: string): Tab {
   if (pathname.startsWith("/create") || pathname.startsWith("/batch")) return "create";
   if (pathname.startsWith("/tasks")) return "queue";
+  if (pathname.startsWith("/gallery")) return "gallery";
   if (pathname.startsWith("/preferences")) return "me";
   return "home";
 }
@@ -39,6 +40,14 @@ const TABS: { tab: Tab; label: string; icon: LucideIcon; to: string }[] = [
     to: "/tasks",
   },
   {
+    tab: "gallery",
+    get label() {
+      return t.library.navGallery;
+    },
+    icon: Images,
+    to: "/gallery",
+  },
+  {
     tab: "me",
     get label() {
       return t.mobileNav.me;
@@ -54,7 +63,7 @@ export function MobileNav() {
 
   return (
     <nav className="fixed inset-x-0 bottom-0 z-40 border-t border-border bg-background/95 pb-[env(safe-area-inset-bottom)] lg:hidden">
-      <div className="mx-auto grid h-16 max-w-md grid-cols-4">
+      <div className="mx-auto grid h-16 max-w-md grid-cols-5">
         {TABS.map(({ tab, label, icon: Icon, to }) => {
           const isActive = active === tab;
           const body = (

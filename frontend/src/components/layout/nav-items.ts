@@ -1,4 +1,4 @@
-import { LayoutDashboard, ListVideo, Layers, Settings, Sparkles, type LucideIcon } from "lucide-react";
+import { Images, LayoutDashboard, ListVideo, Layers, Settings, Sparkles, type LucideIcon } from "lucide-react";
 import { t } from "@/i18n";
 
 export interface NavItem {
@@ -36,6 +36,13 @@ export const NAV_ITEMS: NavItem[] = [
       return t.nav.tasks;
     },
     icon: ListVideo,
+  },
+  {
+    to: "/gallery",
+    get label() {
+      return t.library.navGallery;
+    },
+    icon: Images,
   },
   {
     to: "/preferences",

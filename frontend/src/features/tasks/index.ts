@@ -1,1 +1,3 @@
 export { TasksPage } from "./components/tasks-page";
+export { makeSimilarHref } from "./lib/make-similar";
+export { channelAndModel } from "./lib/task-view";

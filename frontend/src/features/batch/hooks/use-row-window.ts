@@ -1,5 +1,5 @@
 import { useState, type UIEvent } from "react";
-import { visibleWindow } from "../lib/visible-window";
+import { visibleWindow } from "@/lib/visible-window";
 
 /** Rows advance in steps of this many, so a steady scroll renders every few frames, not every frame. */
 const STEP = 4;

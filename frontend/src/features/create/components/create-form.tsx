@@ -1,9 +1,10 @@
-import { useCallback, useState, type FormEvent } from "react";
+import { useCallback, useState, type DragEvent, type FormEvent } from "react";
 import { toast } from "@/components/ui/toast";
 import { t } from "@/i18n";
 import { useCreateForm } from "../hooks/use-create-form";
 import { useSubmitTask } from "../hooks/use-submit-task";
 import { promptError } from "../lib/form";
+import { parametersQuery, readFileParameters } from "../lib/read-parameters";
 import { FormFooter } from "./form-footer";
 import { ImagesCard } from "./images-card";
 import { ParamsCard } from "./params-card";
@@ -34,6 +35,21 @@ export function CreateForm() {
     send(false);
   };
 
+  // A file dropped outside the image area may be a downloaded work or its sidecar.
+  const onDrop = (e: DragEvent<HTMLFormElement>) => {
+    const file = e.dataTransfer.files[0];
+    if (e.defaultPrevented || !file) return;
+    e.preventDefault();
+    void readFileParameters(file).then(
+      (found) => {
+        if (!found) return toast.error(t.library.dropNothing);
+        f.fill(parametersQuery(found));
+        toast.success(t.library.dropFilled);
+      },
+      () => toast.error(t.library.dropNothing),
+    );
+  };
+
   const onReset = () => {
     f.reset();
     setCount(1);
@@ -51,6 +67,8 @@ export function CreateForm() {
         e.preventDefault();
         e.currentTarget.requestSubmit();
       }}
+      onDragOver={(e) => e.preventDefault()}
+      onDrop={onDrop}
       noValidate
       className="space-y-6"
       data-initialised={f.initialised}

@@ -32,6 +32,7 @@ export function ImagesCard({ entry, images, disabled, onAdd, onRemove }: ImagesC
           onAdd={onAdd}
           onRemove={onRemove}
         />
+        <p className="text-xs text-muted-foreground">{t.library.dropHint}</p>
         {/* Only a positive limit is one: without it (0 or absent) the uploader takes five. */}
         {maxImages !== undefined && maxImages > 0 && maxImages < 5 && (
           <p className="text-xs text-gold-400">{t.create.maxImagesHint(maxImages)}</p>

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useSearchParams } from "react-router";
 import { useDefaults, useProvidersConfig } from "@/hooks/use-create-settings";
 import { EMPTY_FORM, type CreateFormValues } from "../lib/form";
-import { defaultForm, initialState } from "../lib/initial-state";
+import { applyQuery, defaultForm, initialState } from "../lib/initial-state";
 import { FALLBACK_DEFAULTS, providerOptions } from "@/lib/providers";
 import { readSavedForm, removeSavedForm, restoreSavedForm, writeSavedForm } from "../lib/saved-form";
 import { useHydrated } from "@/hooks/use-hydrated";
@@ -61,6 +61,12 @@ export function useCreateForm() {
     [setState],
   );
 
+  /** Lays fields given as the create page's query ("生成同款") over the form. */
+  const fill = useCallback(
+    (query: URLSearchParams) => setState((s) => applyQuery(s, query, options)),
+    [options, setState],
+  );
+
   const reset = useCallback(() => clear(defaultForm(options, defaults)), [clear, options, defaults]);
   const clearAfterSubmit = useCallback(() => clear(EMPTY_FORM), [clear]);
 
@@ -75,6 +81,7 @@ export function useCreateForm() {
     addImages,
     removeImage,
     reset,
+    fill,
     clearAfterSubmit,
   };
 }

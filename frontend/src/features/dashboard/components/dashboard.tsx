@@ -4,6 +4,7 @@ import { t } from "@/i18n";
 import { selectHasKey, selectReady, useAuthStore } from "@/stores/auth";
 import { KeyNotice } from "./key-notice";
 import { Shortcuts } from "./shortcuts";
+import { SpendCard, StorageCard } from "@/features/library";
 import { StatsSection } from "./stats-section";
 
 export function Dashboard() {
@@ -20,6 +21,12 @@ export function Dashboard() {
       <QueuePausedNotice enabled={ready} />
       <Shortcuts ready={ready} />
       <StatsSection ready={ready} hasKey={hasKey} />
+      {hasKey && (
+        <div className="grid gap-6 md:grid-cols-2">
+          <StorageCard />
+          <SpendCard />
+        </div>
+      )}
     </div>
   );
 }

@@ -10,6 +10,7 @@ import { formatDateTime } from "../lib/date-time";
 import { statusDisplay } from "../lib/status";
 import { channelAndModel, imageSize, isImageTask, taskProgress, text } from "../lib/task-view";
 import { StatusBadge } from "./status-badge";
+import { StarButton, TagEditor } from "@/features/library";
 
 function Fact({ label, children }: { label: string; children: ReactNode }) {
   return (
@@ -53,7 +54,10 @@ export function DetailInfoCard({ task }: { task: Task }) {
           <FileText className="size-4 text-gold-400" />
           {t.tasks.details}
         </CardTitle>
-        <StatusBadge status={task.status} />
+        <div className="flex items-center gap-1">
+          <StarButton task={task} />
+          <StatusBadge status={task.status} />
+        </div>
       </CardHeader>
       <CardContent className="space-y-4">
         <div className="space-y-2">
@@ -61,6 +65,10 @@ export function DetailInfoCard({ task }: { task: Task }) {
           <p className="max-h-48 overflow-y-auto rounded-lg border border-border bg-muted/60 p-3 text-sm leading-relaxed whitespace-pre-wrap break-words">
             {text(task.prompt)}
           </p>
+        </div>
+        <div className="space-y-2">
+          <p className="text-xs font-medium text-muted-foreground">{t.library.tags}</p>
+          <TagEditor task={task} />
         </div>
         <Separator />
         <div className="grid grid-cols-2 gap-2">
@@ -74,6 +82,8 @@ export function DetailInfoCard({ task }: { task: Task }) {
           <Fact label={t.tasks.ratio}>{text(task.aspectRatio)}</Fact>
           <Fact label={t.tasks.progress}>{taskProgress(task)}%</Fact>
           <Fact label={t.tasks.pollCount}>{Number(task.pollCount) || 0}</Fact>
+          {task.estimatedCost !== undefined && <Fact label={t.cost.estimate}>{String(task.estimatedCost)}</Fact>}
+          {task.downloadStatus === "removed" && <Fact label={t.tasks.downloadVideo}>{t.library.fileRemoved}</Fact>}
         </div>
         <Separator />
         <div className="space-y-2">

@@ -20,6 +20,7 @@ import { Spin } from "@/components/ui/spin";
 import { EditTaskDialog } from "@/features/create";
 import { t } from "@/i18n";
 import type { Task } from "@/lib/types";
+import { StarButton, TagChips, TagDialogButton } from "@/features/library";
 import { useLanguage } from "@/stores/language";
 import { useTaskActions } from "../hooks/use-task-actions";
 import { makeSimilarHref } from "../lib/make-similar";
@@ -107,6 +108,8 @@ export const TaskCard = memo(function TaskCard({ task }: { task: Task }) {
 
           <div className="mt-auto flex flex-wrap items-center gap-x-3 gap-y-1 text-xs text-muted-foreground">
             <TaskMeta task={task} />
+            <TagChips tags={task.tags} />
+            {task.downloadStatus === "removed" && <span data-file-removed>{t.library.fileRemoved}</span>}
             {isDownloaded(task) && (
               <span className="flex items-center gap-1 text-emerald-600 dark:text-emerald-400">
                 <CheckCircle2 className="size-3" />
@@ -154,7 +157,9 @@ const TaskActions = memo(function TaskActions({ task }: { task: Task }) {
   const queued = isQueued(task);
   const openDetail = () => void navigate(detailHref(task));
   return (
-    <div className="relative z-10 -mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-44 sm:shrink-0 sm:items-start sm:border-0 sm:pt-0">
+    <div className="relative z-10 -mb-1 flex w-full items-center justify-end gap-1 border-t border-border pt-2 sm:mb-0 sm:w-52 sm:shrink-0 sm:flex-wrap sm:items-start sm:border-0 sm:pt-0">
+      <StarButton task={task} />
+      <TagDialogButton task={task} />
       <IconAction label={t.tasks.viewDetail} icon={Eye} onPress={openDetail} />
       {queued ? (
         <>

@@ -5,7 +5,7 @@ import { t } from "@/i18n";
 import { exportTasksUrl } from "@/lib/api";
 import { cn } from "@/lib/utils";
 import { PAGE_SIZES, STATUS_FILTERS, type StatusFilter } from "../hooks/use-task-list";
-import { TaskSearchBox } from "./task-search-box";
+import { TaskSearchBox } from "@/components/ui/search-box";
 
 const filterLabel = (status: StatusFilter) => (status === "all" ? t.tasks.allStatuses : t.tasks.status[status]);
 

@@ -7,7 +7,7 @@ import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
 import { useDeleteAllTasks } from "../api/task-actions";
-import { useSearchTerm } from "../hooks/use-search-term";
+import { useSearchTerm } from "@/hooks/use-search-term";
 import { useTaskList } from "../hooks/use-task-list";
 import { ConfirmDialog } from "./lazy-dialogs";
 import { TaskCard } from "./task-card";

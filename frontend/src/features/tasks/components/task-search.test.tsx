@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } fr
 import { api } from "@/lib/api";
 import { AUTH_STORAGE_KEY } from "@/lib/storage";
 import type { ListResult, TaskQuery } from "@/lib/types";
-import { SEARCH_DEBOUNCE_MS } from "../hooks/use-search-term";
+import { SEARCH_DEBOUNCE_MS } from "@/hooks/use-search-term";
 import { renderPage, sampleTask } from "../testing/render";
 import { TaskList } from "./task-list";
 

@@ -5,6 +5,7 @@ import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
 import { useHydrated } from "@/hooks/use-hydrated";
 import { QueueBar } from "./queue-bar";
+import { CleanupButton } from "@/features/library";
 import { TaskList } from "./task-list";
 
 const TaskDetail = lazy(() => import("./task-detail").then((m) => ({ default: m.TaskDetail })));
@@ -33,11 +34,14 @@ export function TasksPage() {
   }
   return (
     <div className="space-y-6">
-      <PageHeading first={t.tasks.headingFirst} gold={t.tasks.headingGold}>
-        {t.tasks.subBefore}
-        <span className="font-medium text-gold-400">{t.tasks.subGold}</span>
-        {t.tasks.subAfter}
-      </PageHeading>
+      <div className="flex flex-wrap items-end justify-between gap-3">
+        <PageHeading first={t.tasks.headingFirst} gold={t.tasks.headingGold}>
+          {t.tasks.subBefore}
+          <span className="font-medium text-gold-400">{t.tasks.subGold}</span>
+          {t.tasks.subAfter}
+        </PageHeading>
+        <CleanupButton />
+      </div>
       <QueueBar />
       <TaskList />
     </div>

@@ -51,7 +51,11 @@ export function sameFields(a: Task, b: Task, ignored?: ReadonlySet<string>): boo
   const x = a as unknown as Record<string, unknown>;
   const y = b as unknown as Record<string, unknown>;
   for (const key of new Set([...Object.keys(x), ...Object.keys(y)])) {
-    if (!ignored?.has(key) && x[key] !== y[key]) return false;
+    if (ignored?.has(key) || x[key] === y[key]) continue;
+    // Lists (tags, images) arrive as new arrays with every answer.
+    const u = x[key],
+      v = y[key];
+    if (!Array.isArray(u) || !Array.isArray(v) || u.length !== v.length || u.some((e, i) => e !== v[i])) return false;
   }
   return true;
 }

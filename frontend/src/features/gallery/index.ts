@@ -1,0 +1,1 @@
+export { GalleryPage } from "./components/gallery-page";

@@ -1,0 +1,6 @@
+export { StarButton } from "./components/star-button";
+export { TagEditor } from "./components/tag-editor";
+export { CleanupButton } from "./components/cleanup-button";
+export { useTags } from "./api/use-marks";
+export { TagChips, TagDialogButton } from "./components/tag-dialog";
+export { SpendCard, StorageCard } from "./components/storage-card";
