@@ -49,17 +49,15 @@ Candidate weigh(const repository::DownloadedFiles& t, FolderGuard& guard) {
 Result<CleanupResult> cleanUp(repository::TaskRepository& repo, const std::vector<Folder>& folders,
                               std::string_view apiKey, const CleanupRequest& request,
                               const Timestamp& now) {
-    auto downloaded = repo.GetDownloadedFiles(apiKey);
-    if (!downloaded)
-        return fail(downloaded.error());
+    auto downloaded = TRY(repo.GetDownloadedFiles(apiKey));
     FolderGuard guard(folders);
 
     std::vector<Candidate> all;
-    all.reserve(downloaded->size());
+    all.reserve(downloaded.size());
     CleanupResult r;
     r.dryRun = request.dryRun;
     std::int64_t total = 0;
-    for (const auto& t : *downloaded) {
+    for (const auto& t : downloaded) {
         all.push_back(weigh(t, guard));
         total += all.back().bytes;
         if (t.Starred)
@@ -85,10 +83,8 @@ Result<CleanupResult> cleanUp(repository::TaskRepository& repo, const std::vecto
             continue;
         }
         if (!request.dryRun) {
-            auto marked = repo.MarkFilesRemoved(c.task->ID, apiKey);
+            auto marked = TRY(repo.MarkFilesRemoved(c.task->ID, apiKey));
             if (!marked)
-                return fail(marked.error());
-            if (!*marked)
                 continue; // starred or downloaded again meanwhile
             for (const auto& f : c.files) {
                 std::error_code ec;

@@ -156,13 +156,11 @@ Result<std::string> newMeta(std::string_view buf, const Box* oldMeta, const Item
     // The ISO form starts with version and flags; the QuickTime form goes straight to its boxes.
     const bool full = !oldMeta || (oldMeta->size >= oldMeta->header + 4 &&
                                    be32(buf, oldMeta->payload()) == 0);
-    auto kids = kidsOf(buf, oldMeta, full && oldMeta ? 4 : 0);
-    if (!kids)
-        return fail(kids.error());
+    auto kids = TRY(kidsOf(buf, oldMeta, full && oldMeta ? 4 : 0));
     std::string payload = full ? std::string(4, '\0') : std::string();
-    if (!findBox(*kids, "hdlr"))
+    if (!findBox(kids, "hdlr"))
         payload += metadataHandler();
-    auto rest = withChildRebuilt(buf, *kids, "ilst", [&](const Box* ilst) -> Result<std::string> {
+    auto rest = withChildRebuilt(buf, kids, "ilst", [&](const Box* ilst) -> Result<std::string> {
         return newIlst(buf, ilst, items);
     });
     if (!rest)
@@ -171,10 +169,8 @@ Result<std::string> newMeta(std::string_view buf, const Box* oldMeta, const Item
 }
 
 Result<std::string> newUdta(std::string_view buf, const Box* oldUdta, const Items& items) {
-    auto kids = kidsOf(buf, oldUdta);
-    if (!kids)
-        return fail(kids.error());
-    auto payload = withChildRebuilt(buf, *kids, "meta",
+    auto kids = TRY(kidsOf(buf, oldUdta));
+    auto payload = withChildRebuilt(buf, kids, "meta",
                                     [&](const Box* meta) { return newMeta(buf, meta, items); });
     if (!payload)
         return payload;
@@ -183,10 +179,8 @@ Result<std::string> newUdta(std::string_view buf, const Box* oldUdta, const Item
 
 // `moov` is the whole box as read from the file.
 Result<std::string> newMoov(std::string_view moov, std::size_t header, const Items& items) {
-    auto kids = childBoxes(moov, header, moov.size());
-    if (!kids)
-        return fail(kids.error());
-    auto payload = withChildRebuilt(moov, *kids, "udta",
+    auto kids = TRY(childBoxes(moov, header, moov.size()));
+    auto payload = withChildRebuilt(moov, kids, "udta",
                                     [&](const Box* udta) { return newUdta(moov, udta, items); });
     if (!payload)
         return payload;
@@ -218,20 +212,18 @@ Result<TopBox> findMoov(int fd, std::uint64_t fileSize, std::string_view path) {
     for (std::uint64_t at = 0; at < fileSize;) {
         if (fileSize - at < 8)
             return fail(damaged());
-        auto head = readAt(fd, at, std::size_t(std::min<std::uint64_t>(16, fileSize - at)), path);
-        if (!head)
-            return fail(head.error());
-        const std::string_view type = std::string_view(*head).substr(4, 4);
+        auto head = TRY(readAt(fd, at, std::size_t(std::min<std::uint64_t>(16, fileSize - at)), path));
+        const std::string_view type = std::string_view(head).substr(4, 4);
         if (first && !isTopLevelType(type))
             return fail("不是 MP4 文件");
         first = false;
         TopBox b;
         b.start = at;
-        b.size = be32(*head);
+        b.size = be32(head);
         if (b.size == 1) {
-            if (head->size() < 16)
+            if (head.size() < 16)
                 return fail(damaged());
-            b.size = be64(*head, 8);
+            b.size = be64(head, 8);
             b.header = 16;
         } else if (b.size == 0) {
             b.size = fileSize - at;
@@ -256,37 +248,29 @@ Status writeMp4Tags(const std::filesystem::path& file, std::string_view descript
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)
         return fail(fmt::format("open {}: {}", path, std::generic_category().message(errno)));
-    auto size = fileSize(fd.get(), path);
-    if (!size)
-        return fail(size.error());
-    auto moov = findMoov(fd.get(), *size, path);
-    if (!moov)
-        return fail(moov.error());
-    if (moov->size > kMaxMoovSize)
+    auto size = TRY(fileSize(fd.get(), path));
+    auto moov = TRY(findMoov(fd.get(), size, path));
+    if (moov.size > kMaxMoovSize)
         return fail(damaged());
-    auto old = readAt(fd.get(), moov->start, std::size_t(moov->size), path);
-    if (!old)
-        return fail(old.error());
-    auto fresh = newMoov(*old, moov->header, {description, comment});
-    if (!fresh)
-        return fail(fresh.error());
+    auto old = TRY(readAt(fd.get(), moov.start, std::size_t(moov.size), path));
+    auto fresh = TRY(newMoov(old, moov.header, {description, comment}));
 
     // The old box must name its own size before anything follows it.
     std::string freeHeader;
-    if (moov->toEnd) {
-        if (moov->size > UINT32_MAX)
+    if (moov.toEnd) {
+        if (moov.size > UINT32_MAX)
             return fail(damaged());
-        putBe32(freeHeader, std::uint32_t(moov->size));
+        putBe32(freeHeader, std::uint32_t(moov.size));
     } else {
-        freeHeader = old->substr(0, 4);
+        freeHeader = old.substr(0, 4);
     }
     freeHeader += "free";
-    if (auto st = writeAt(fd.get(), *size, *fresh, path); !st) {
-        (void)::ftruncate(fd.get(), off_t(*size));
+    if (auto st = writeAt(fd.get(), size, fresh, path); !st) {
+        (void)::ftruncate(fd.get(), off_t(size));
         return st;
     }
-    if (auto st = writeAt(fd.get(), moov->start, freeHeader, path); !st) {
-        (void)::ftruncate(fd.get(), off_t(*size));
+    if (auto st = writeAt(fd.get(), moov.start, freeHeader, path); !st) {
+        (void)::ftruncate(fd.get(), off_t(size));
         return st;
     }
     if (fd.close() != 0)

@@ -4,6 +4,8 @@
 
 namespace reelvane::repository {
 
+using database::Statement;
+
 namespace {
 
 // Handed to a gateway: accepted by it, or in the call that sends it.
@@ -26,28 +28,22 @@ Result<SpendReport> TaskRepository::GetSpend(std::string_view apiKey, const Time
         "LEFT JOIN providers p ON p.id = t.provider_id WHERE " +
         std::string(charged) + " GROUP BY t.provider_id ORDER BY 1";
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bind(1, dayStart).bind(2, monthStart).bindText(3, apiKey);
+    Statement st = TRY(conn.prepare(sql));
+    st.bind(1, dayStart).bind(2, monthStart).bindText(3, apiKey);
     SpendReport out;
-    while (true) {
-        auto row = st->step();
-        if (!row)
-            return fail(row.error());
-        if (!*row)
-            return out;
-        const std::string name = st->columnText(0);
+    TRY(st.forEachRow([&](const Statement& row) {
+        const std::string name = row.columnText(0);
         const auto period = [&](int first) {
-            return ProviderSpend{name, st->columnInt(first), st->columnInt(first + 1),
-                                 st->columnInt(first + 2)};
+            return ProviderSpend{name, row.columnInt(first), row.columnInt(first + 1),
+                                 row.columnInt(first + 2)};
         };
         if (auto today = period(1); today.Tasks > 0)
             out.Today.push_back(std::move(today));
         if (auto month = period(4); month.Tasks > 0)
             out.Month.push_back(std::move(month));
         out.All.push_back(period(7));
-    }
+    }));
+    return out;
 }
 
 Result<int64_t> TaskRepository::GetSpentSince(const Timestamp& since) {
@@ -55,14 +51,9 @@ Result<int64_t> TaskRepository::GetSpentSince(const Timestamp& since) {
         "SELECT coalesce(sum(t.cost_micros), 0) FROM tasks t WHERE t.sent_at >= ? AND " +
         std::string(charged);
     auto conn = db_->connect();
-    auto st = conn.prepare(sql);
-    if (!st)
-        return fail(st.error());
-    st->bind(1, since);
-    auto row = st->step();
-    if (!row)
-        return fail(row.error());
-    return *row ? st->columnInt(0) : 0;
+    Statement st = TRY(conn.prepare(sql));
+    st.bind(1, since);
+    return st.scalarInt();
 }
 
 } // namespace reelvane::repository

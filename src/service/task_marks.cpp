@@ -16,10 +16,8 @@ Result<model::Task> ApplyTaskMarks(repository::TaskRepository& repo, eventbus::C
         columns.emplace("tags", database::encodeStringArray(*marks.Tags));
     repository::TaskGuard guard;
     guard.apiKey = std::string(apiKey);
-    auto changed = repo.UpdateGuarded(taskId, guard, columns);
+    auto changed = TRY(repo.UpdateGuarded(taskId, guard, columns));
     if (!changed)
-        return fail(changed.error());
-    if (!*changed)
         return fail(Error::notFound());
     auto task = repo.GetByIDAndAPIKey(taskId, apiKey);
     if (task && bus)

@@ -33,31 +33,23 @@ Result<std::int64_t> readCount(const boost::json::value& v, std::string_view nam
 } // namespace
 
 Result<library::CleanupRequest> bindCleanupRequest(std::string_view body) {
-    auto parsed = parseJsonBody(body);
-    if (!parsed)
-        return fail(parsed.error());
-    if (!parsed->is_object())
-        return fail(wrongType("CleanupRequest", "object", *parsed));
-    ObjectReader reader(parsed->get_object(), "CleanupRequest");
+    auto parsed = TRY(parseJsonBody(body));
+    if (!parsed.is_object())
+        return fail(wrongType("CleanupRequest", "object", parsed));
+    ObjectReader reader(parsed.get_object(), "CleanupRequest");
     library::CleanupRequest r;
     if (const auto* v = reader.find("olderThanDays")) {
         // A century of days is plenty and keeps the cut-off time in range.
-        auto days = readCount(*v, "olderThanDays", 36500);
-        if (!days)
-            return fail(days.error());
-        r.olderThanDays = int(*days);
+        auto days = TRY(readCount(*v, "olderThanDays", 36500));
+        r.olderThanDays = int(days);
     }
     if (const auto* v = reader.find("keepBytes")) {
-        auto bytes = readCount(*v, "keepBytes", INT64_MAX);
-        if (!bytes)
-            return fail(bytes.error());
-        r.keepBytes = *bytes;
+        auto bytes = TRY(readCount(*v, "keepBytes", INT64_MAX));
+        r.keepBytes = bytes;
     }
     if (const auto* v = reader.find("dryRun")) {
-        auto dry = readBool(*v, reader.where("dryRun"));
-        if (!dry)
-            return fail(dry.error());
-        r.dryRun = *dry;
+        auto dry = TRY(readBool(*v, reader.where("dryRun")));
+        r.dryRun = dry;
     }
     if (!r.olderThanDays && !r.keepBytes)
         return fail("请指定 olderThanDays 或 keepBytes");

@@ -34,20 +34,16 @@ bool isBlank(const json::value& v) {
 } // namespace
 
 Result<CostSettingsUpdate> bindCostSettings(std::string_view body) {
-    auto parsed = parseJsonBody(body);
-    if (!parsed)
-        return fail(parsed.error());
-    if (!parsed->is_object())
-        return fail(wrongType("CostSettings", "object", *parsed));
-    const auto& o = parsed->get_object();
+    auto parsed = TRY(parseJsonBody(body));
+    if (!parsed.is_object())
+        return fail(wrongType("CostSettings", "object", parsed));
+    const auto& o = parsed.get_object();
     CostSettingsUpdate u;
     if (const auto* v = o.if_contains("unit"); v && !v->is_null()) {
-        auto unit = readText(*v, "CostSettings.unit");
-        if (!unit)
-            return fail(unit.error());
-        if (utf8::length(*unit) > kMaxUnitLength)
+        auto unit = TRY(readText(*v, "CostSettings.unit"));
+        if (utf8::length(unit) > kMaxUnitLength)
             return fail(fmt::format("单位过长，最多 {} 个字符", kMaxUnitLength));
-        u.Unit = std::move(*unit);
+        u.Unit = std::move(unit);
     }
     if (const auto* v = o.if_contains("dailyBudget")) {
         if (isBlank(*v)) {

@@ -10,29 +10,21 @@
 namespace reelvane::api::binding {
 
 Result<TaskPatch> bindTaskPatch(std::string_view body) {
-    auto parsed = parseJsonBody(body);
-    if (!parsed)
-        return fail(parsed.error());
-    if (!parsed->is_object())
-        return fail(wrongType("TaskPatch", "object", *parsed));
-    ObjectReader reader(parsed->get_object(), "TaskPatch");
+    auto parsed = TRY(parseJsonBody(body));
+    if (!parsed.is_object())
+        return fail(wrongType("TaskPatch", "object", parsed));
+    ObjectReader reader(parsed.get_object(), "TaskPatch");
     TaskPatch patch;
     if (const auto* v = reader.find("starred")) {
-        auto starred = readBool(*v, reader.where("starred"));
-        if (!starred)
-            return fail(starred.error());
-        patch.Starred = *starred;
+        auto starred = TRY(readBool(*v, reader.where("starred")));
+        patch.Starred = starred;
     }
     if (const auto* v = reader.find("tags")) {
-        auto tags = readTextList(*v, reader.where("tags"));
-        if (!tags)
-            return fail(tags.error());
-        auto normalized = model::normalizeTags(*tags);
-        if (!normalized)
-            return fail(normalized.error());
-        patch.Tags = std::move(*normalized);
+        auto tags = TRY(readTextList(*v, reader.where("tags")));
+        auto normalized = TRY(model::normalizeTags(tags));
+        patch.Tags = std::move(normalized);
     }
-    patch.EditsRequest = holdsRequestFields(parsed->get_object());
+    patch.EditsRequest = holdsRequestFields(parsed.get_object());
     if (!patch.hasMarks() && !patch.EditsRequest)
         return fail("没有要修改的字段");
     return patch;

@@ -1,5 +1,5 @@
 import { Star } from "lucide-react";
-import { toast } from "sonner";
+import { toast } from "@/components/ui/toast";
 import { Button } from "@/components/ui/button";
 import { t } from "@/i18n";
 import type { Task } from "@/lib/types";
