@@ -198,7 +198,6 @@ std::string addColumnSql(std::string_view table, const ColumnDef& c) {
     return sql;
 }
 
-
 Status addMissingColumns(Connection& conn, const TableDef& t) {
     for (const auto& c : t.columns) {
         auto st = TRY(conn.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"));

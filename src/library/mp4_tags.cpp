@@ -212,7 +212,8 @@ Result<TopBox> findMoov(int fd, std::uint64_t fileSize, std::string_view path) {
     for (std::uint64_t at = 0; at < fileSize;) {
         if (fileSize - at < 8)
             return fail(damaged());
-        auto head = TRY(readAt(fd, at, std::size_t(std::min<std::uint64_t>(16, fileSize - at)), path));
+        auto head =
+            TRY(readAt(fd, at, std::size_t(std::min<std::uint64_t>(16, fileSize - at)), path));
         const std::string_view type = std::string_view(head).substr(4, 4);
         if (first && !isTopLevelType(type))
             return fail("不是 MP4 文件");
