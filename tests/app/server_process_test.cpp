@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace reelvane::testutil;
@@ -46,6 +50,19 @@ void expectInOrder(const std::string& text, std::initializer_list<std::string> n
 TEST(ServerProcess, FirstStartWritesEverythingAndStopsCleanly) {
     TempDir dir;
     const auto exe = installCopy(REELVANE_SERVER_BINARY, dir.path());
+    // The default port may be held by a program outside the suite; the start must then say so.
+    const bool defaultPortFree = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(8080);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return ok;
+    }();
     ChildProcess proc(exe, dir.path());
 
     const auto log = dir / "reelvane.log";
@@ -111,12 +128,16 @@ TEST(ServerProcess, FirstStartWritesEverythingAndStopsCleanly) {
                    "msg=初始化数据库 path=" + (dir / "data.db").string(),
                    "msg=\"初始化 SQLite 数据库\"", "msg=\"初始化默认 Provider 和 Model 数据\"",
                    "msg=数据库初始化完成", "msg=内存队列已启动",
-                   "msg=\"HTTP 服务已启动\" port=8080", "msg=内存队列已停止"});
+                   defaultPortFree ? "msg=\"HTTP 服务已启动\" port=8080"
+                                   : "msg=\"HTTP 服务错误\" error=\"listen tcp 127.0.0.1:8080: ",
+                   "msg=内存队列已停止"});
 }
 
 TEST(ServerProcess, SecondStartKeepsDataAndSeedsNothingNew) {
     TempDir dir;
     const auto exe = installCopy(REELVANE_SERVER_BINARY, dir.path());
+    // Only the first-start test may take the default port, or the two would race for it.
+    writeFile(dir / "config.yaml", "server_port: 0\n");
     for (int run = 0; run < 2; ++run) {
         ChildProcess proc(exe, dir.path());
         ASSERT_TRUE(waitFor(
@@ -178,6 +199,7 @@ TEST(ServerProcess, UnusableDatabasePathStopsTheStart) {
 TEST(ServerProcess, SecondCopyInTheSameFolderIsRefused) {
     TempDir dir;
     const auto exe = installCopy(REELVANE_SERVER_BINARY, dir.path());
+    writeFile(dir / "config.yaml", "server_port: 0\n");
     ChildProcess first(exe, dir.path());
     ASSERT_TRUE(waitFor(
         [&] { return readFile(dir / "reelvane.log").find("HTTP 服务已启动") != std::string::npos; },
