@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useSearchParams } from "react-router";
+import { useAddressParams } from "@/hooks/use-address-params";
 
 export const SEARCH_DEBOUNCE_MS = 300;
 export const SEARCH_PARAM = "q";
@@ -10,7 +10,7 @@ export const SEARCH_PARAM = "q";
  * typing leaves no trail of history entries.
  */
 export function useSearchTerm() {
-  const [params, setParams] = useSearchParams();
+  const [params, setParams] = useAddressParams();
   const term = params.get(SEARCH_PARAM) ?? "";
   const [input, setInput] = useState(term);
 

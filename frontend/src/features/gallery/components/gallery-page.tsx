@@ -1,5 +1,5 @@
 import { lazy, Suspense, useCallback, useState } from "react";
-import { useSearchParams } from "react-router";
+import { useAddressParams } from "@/hooks/use-address-params";
 import { PageHeading } from "@/components/layout/page-heading";
 import { Spinner } from "@/components/ui/spinner";
 import { t } from "@/i18n";
@@ -13,7 +13,7 @@ const FullView = lazy(() => import("./full-view").then((m) => ({ default: m.Full
 
 /** The filters live in the address, so a reload or the back button keeps them. */
 function useFilter(): [GalleryFilter, (change: Partial<GalleryFilter>) => void] {
-  const [params, setParams] = useSearchParams();
+  const [params, setParams] = useAddressParams();
   const filter: GalleryFilter = {
     provider: params.get("provider") || undefined,
     tag: params.get("tag") || undefined,

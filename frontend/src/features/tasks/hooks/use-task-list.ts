@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo } from "react";
-import { useSearchParams } from "react-router";
+import { useAddressParams } from "@/hooks/use-address-params";
 import type { Task } from "@/lib/types";
 import { useTasksQuery } from "../api/get-tasks";
 import { readListView, writeListView, type ListView, type StatusFilter } from "../lib/list-address";
@@ -12,7 +12,7 @@ const newestFirst = (tasks: readonly Task[]) =>
 
 /** The list's filter, paging and data; live updates reach the data through the query cache. */
 export function useTaskList(search = "") {
-  const [params, setParams] = useSearchParams();
+  const [params, setParams] = useAddressParams();
   const { status, pageSize, page } = readListView(params);
   // Each choice is a step back can undo; corrections the list makes by itself are not.
   const show = useCallback(
