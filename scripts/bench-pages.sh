@@ -7,11 +7,16 @@
 #  3. the tasks page showing 100 of those tasks, decoration on, while 20 live updates a second
 #     arrive for 30 s, three times: no long task over 50 ms; and 20 updates a second to five of
 #     its cards draw no other card again;
-#  4. resident memory of reelvane-server idling in an empty folder (budget 25 MB).
+#  4. the gallery with 10,000 finished and downloaded works of one key, each with a thumbnail of
+#     its own: the first tile drawn after navigation, cold cache, in a new tab (budget 500 ms, median
+#     and worst of the paint runs); scrolled top to bottom with the wheel until the oldest work is
+#     drawn, no long task over 50 ms; the route's JavaScript, gzip (budget 200 KB);
+#  5. resident memory of reelvane-server idling in an empty folder (budget 25 MB).
 # Usage: scripts/bench-pages.sh [idle seconds, default 10]
 # BENCH_BUILD_DIR chooses the release build folder (default build-release); BENCH_FCP_RUNS and
 # BENCH_UPDATE_SECONDS and BENCH_UPDATE_RUNS change the number of paint runs (5), the length of
-# the update stream (30) and its number of runs (3); BENCH_PARTS picks some of js,fcp,updates.
+# the update stream (30) and its number of runs (3); BENCH_GALLERY_TASKS the gallery's works
+# (10000); BENCH_PARTS picks some of js,fcp,updates,gallery (BENCH_PARTS=gallery runs it alone).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/${BENCH_BUILD_DIR:-build-release}"

@@ -2,9 +2,15 @@
 // bytes), first contentful paint with a cold cache, long tasks on the tasks page under a stream of
 // live updates, and whether updates draw cards they do not concern. Paints are measured twice, as users meet the pages: first with no key
 // stored and an empty database, then with a key stored and 1,000 tasks of that key in the
-// database. Prints the figures; run by scripts/bench-pages.sh.
+// database. The gallery is measured with 10,000 finished and downloaded works of one key: its first
+// tiles with a cold cache, long tasks while it is scrolled to the end, and its JavaScript.
+// Prints the figures; run by scripts/bench-pages.sh.
+import { execFileSync } from 'node:child_process';
+import { mkdir, writeFile } from 'node:fs/promises';
 import { request } from 'node:http';
+import { join } from 'node:path';
 import { launchBrowser, openPage, desktop, uniqueKey } from '../lib/browser.mjs';
+import { png } from '../lib/files.mjs';
 import { startProgram } from '../lib/program.mjs';
 
 const routes = ['/', '/create', '/batch', '/tasks', '/preferences'];
@@ -16,8 +22,9 @@ const updatesPerSecond = 20;
 // BENCH_CPU_SLOWDOWN > 1 has Chromium run each page's main thread that many times slower, as on a
 // busy or modest machine: a budget met only on an idle machine shows here.
 const cpuSlowdown = Number(process.env.BENCH_CPU_SLOWDOWN || 1);
-// BENCH_PARTS picks some of js, fcp and updates (all by default), for measuring one change at a time.
-const parts = new Set((process.env.BENCH_PARTS || 'js,fcp,updates').split(','));
+// BENCH_PARTS picks some of js, fcp, updates and gallery (all by default), for measuring one change
+// at a time.
+const parts = new Set((process.env.BENCH_PARTS || 'js,fcp,updates,gallery').split(','));
 const taskCount = 100;
 const storedTasks = 1000;
 const redrawSeconds = 5;
@@ -90,6 +97,23 @@ async function firstContentfulPaint(page, url, { clearCache = false } = {}) {
   }));
 }
 
+// The JavaScript a route loads, gzip bytes against the budget of 200 KB; answers whether it is met.
+async function reportScripts(program, browser, key, route) {
+  const { page, close } = await openPage(browser, { apiKey: key });
+  const scripts = new Set();
+  page.on('response', (r) => {
+    if (r.request().resourceType() === 'script') scripts.add(r.url());
+  });
+  await page.goto(program.baseUrl + route);
+  await page.waitForLoadState('networkidle');
+  let total = 0;
+  for (const url of scripts) total += await gzipBytes(url);
+  await close();
+  const ok = total <= 200 * 1024;
+  console.log(`${route.padEnd(12)} ${kb(total).padStart(7)} KB in ${scripts.size} files  ${ok ? 'ok' : 'OVER BUDGET'}`);
+  return ok;
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const kb = (n) => (n / 1024).toFixed(1);
 const runs = (xs) => `${median(xs).toFixed(0).padStart(5)} ms (runs ${xs.map((r) => r.toFixed(0)).join(' ')})`;
@@ -126,6 +150,108 @@ async function storeTasks(program, key, count) {
       provider: 'sora2m', model: 'sora-2', prompt: `压力测试任务 ${done + i + 1}`, duration: 10, aspectRatio: '16:9',
     }));
     await program.api('POST', '/api/tasks/batch', { key, body: batch });
+  }
+}
+
+const galleryTasks = Number(process.env.BENCH_GALLERY_TASKS || 10000);
+const tileBudget = 500;
+
+// `count` finished and downloaded works of `key`, each with a small thumbnail of its own, written
+// straight into the database while the server is down; one task sent through the program gives the
+// rows their provider and model. The triggers keep the counts and tags; the prompt index needs the
+// program's own tokenizer, so it is taken out beforehand and the program builds it anew over every
+// row when it starts, as for a database of an earlier version. Answers the ids, newest first.
+async function storeGallery(program, key, count) {
+  await storeTasks(program, key, 1);
+  const data = join(program.dir, 'data');
+  const sql = `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ${count}),
+    w AS (SELECT i, strftime('%Y-%m-%d %H:%M:%S', 'now', '-' || (${count} - i) || ' minutes') || '.000000000+00:00' AS at FROM n)
+    INSERT INTO tasks (id, external_task_id, api_key, provider_id, model_id, prompt, duration, aspect_ratio,
+      status, progress, video_url, thumbnail_url, download_status, local_video_path, local_thumb_path,
+      created_at, updated_at, completed_at, downloaded_at)
+    SELECT 'gallery-' || w.i, 'ext-gallery-' || w.i, t.api_key, t.provider_id, t.model_id, '图库压力测试 ' || (w.i + 1),
+      t.duration, t.aspect_ratio, 'completed', 100, 'http://127.0.0.1:9/v.mp4', 'http://127.0.0.1:9/t.png', 'completed',
+      '${data}/videos/gallery_' || w.i || '.mp4', '${data}/thumbnails/gallery_' || w.i || '.png', w.at, w.at, w.at, w.at
+    FROM w, (SELECT * FROM tasks WHERE api_key = '${key}' LIMIT 1) t`;
+  await program.restartServer(async () => {
+    for (let i = 0; i < count; i++) {
+      const shade = [(i * 37) % 200, (i * 59) % 200, (i * 83) % 200];
+      await writeFile(join(data, 'thumbnails', `gallery_${i}.png`), png(160, 90, shade));
+    }
+    const db = join(program.dir, 'data.db');
+    execFileSync('sqlite3', [db, `DROP TRIGGER tasks_fts_insert; DROP TRIGGER tasks_fts_delete; DROP TRIGGER tasks_fts_update;
+      ${sql}; PRAGMA writable_schema = ON; DELETE FROM sqlite_master WHERE type = 'table' AND name = 'tasks_fts'`]);
+    execFileSync('sqlite3', [db, ['data', 'idx', 'docsize', 'config'].map((t) => `DROP TABLE IF EXISTS tasks_fts_${t};`).join(' ')]);
+  });
+  return Array.from({ length: count }, (_, i) => `gallery-${count - 1 - i}`);
+}
+
+// Marks the moment the first tile's picture is drawn: the frame after it has loaded.
+function watchFirstTile() {
+  window.__firstTile = null;
+  document.addEventListener('load', (e) => {
+    if (window.__firstTile !== null || !(e.target instanceof HTMLImageElement)) return;
+    if (!e.target.closest('[data-gallery-tile]')) return;
+    requestAnimationFrame(() => (window.__firstTile ??= performance.now()));
+  }, true);
+}
+
+// Time from navigation to the first tile's picture, cold cache, in a new tab of the running
+// browser, as the paints are measured.
+async function firstTile(context, url) {
+  const page = await context.newPage();
+  try {
+    await page.addInitScript(watchFirstTile);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.clearBrowserCache');
+    if (cpuSlowdown > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: cpuSlowdown });
+    else await cdp.detach();
+    await page.mainFrame().goto(url);
+    await page.waitForFunction(() => window.__firstTile !== null, null, { timeout: 30000, polling: 200 });
+    return page.evaluate(() => window.__firstTile);
+  } finally {
+    await page.close();
+  }
+}
+
+// Scrolls the gallery from top to bottom with the wheel, as a user would, until the oldest work's
+// picture is drawn; answers the long tasks seen on the way, the steps taken and the time it took.
+async function scrollGallery(program, browser, key, lastId) {
+  const { page, errors, close } = await openPage(browser, { apiKey: key, viewport: desktop });
+  try {
+    await page.addInitScript(() => {
+      window.__longTasks = [];
+      new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => e.duration)))
+        .observe({ type: 'longtask', buffered: true });
+    });
+    // How long each page of the list takes the server, the offset growing as the grid scrolls.
+    const pages = [];
+    page.on('requestfinished', (r) => {
+      if (new URL(r.url()).pathname === '/api/tasks') pages.push(r.timing().responseEnd);
+    });
+    await page.goto(`${program.baseUrl}/gallery`);
+    await page.locator('[data-gallery-tile] img').first().waitFor();
+    await page.waitForTimeout(1000);
+    await page.evaluate(() => (window.__longTasks = []));
+    await page.mouse.move(desktop.width / 2, desktop.height / 2);
+    const drawn = (id) => {
+      const img = document.querySelector(`[data-gallery-tile="${id}"] img`);
+      return !!img && img.complete && img.naturalWidth > 0;
+    };
+    const started = Date.now();
+    let steps = 0;
+    while (!(await page.evaluate(drawn, lastId))) {
+      if (Date.now() - started > 10 * 60 * 1000) throw new Error(`the oldest work was not drawn after ${steps} steps`);
+      await page.mouse.wheel(0, 800);
+      steps++;
+      await page.waitForTimeout(16);
+    }
+    await page.waitForTimeout(500);
+    const longTasks = await page.evaluate(() => window.__longTasks);
+    if (errors.length) throw new Error(`the gallery reported errors: ${errors.join('; ')}`);
+    return { longTasks, steps, seconds: (Date.now() - started) / 1000, pages };
+  } finally {
+    await close();
   }
 }
 
@@ -174,21 +300,7 @@ try {
   const key = uniqueKey('bench');
 
   if (parts.has('js')) console.log('== JavaScript per route (gzip), budget 200 KB');
-  for (const route of parts.has('js') ? routes : []) {
-    const { page, close } = await openPage(browser, { apiKey: key });
-    const scripts = new Set();
-    page.on('response', (r) => {
-      if (r.request().resourceType() === 'script') scripts.add(r.url());
-    });
-    await page.goto(program.baseUrl + route);
-    await page.waitForLoadState('networkidle');
-    let total = 0;
-    for (const url of scripts) total += await gzipBytes(url);
-    const ok = total <= 200 * 1024;
-    failed ||= !ok;
-    console.log(`${route.padEnd(12)} ${kb(total).padStart(7)} KB in ${scripts.size} files  ${ok ? 'ok' : 'OVER BUDGET'}`);
-    await close();
-  }
+  for (const route of parts.has('js') ? routes : []) failed ||= !(await reportScripts(program, browser, key, route));
 
   const paints = {};
   if (parts.has('fcp')) {
@@ -251,6 +363,30 @@ try {
     failed ||= others.length > 0 || ofTargets === 0;
     console.log(`updated cards drawn ${ofTargets} times; other cards drawn again: ${others.length}  ${others.length > 0 ? 'OVER BUDGET' : ofTargets === 0 ? 'NOT MEASURED (no drawing seen)' : 'ok'}`);
     await watched.close();
+  }
+
+  if (parts.has('gallery')) {
+    const galleryKey = uniqueKey('gallery');
+    const ids = await storeGallery(program, galleryKey, galleryTasks);
+    console.log(`== Gallery with ${galleryTasks} finished and downloaded works of one key`);
+    console.log('-- JavaScript of the route (gzip), budget 200 KB');
+    failed ||= !(await reportScripts(program, browser, galleryKey, '/gallery'));
+    console.log(`-- first tile drawn after navigation, cold cache (new tab, HTTP cache emptied), ${fcpRuns} runs, budget ${tileBudget} ms`);
+    const tabs = await openPage(browser, { apiKey: galleryKey, viewport: desktop });
+    const shown = [];
+    for (let i = 0; i < fcpRuns; i++) shown.push(await firstTile(tabs.page.context(), program.baseUrl + '/gallery'));
+    await tabs.close();
+    const worstShown = Math.max(...shown);
+    failed ||= worstShown >= tileBudget;
+    console.log(`median ${median(shown).toFixed(0)} ms, worst ${worstShown.toFixed(0)} ms (runs ${shown.map((r) => r.toFixed(0)).join(' ')})  ${worstShown < tileBudget ? 'ok' : 'OVER BUDGET'}`);
+    console.log('-- scrolled top to bottom with the wheel until the oldest work is drawn, budget: no long task over 50 ms');
+    const { longTasks, steps, seconds, pages } = await scrollGallery(program, browser, galleryKey, ids[ids.length - 1]);
+    const worst = longTasks.length ? Math.max(...longTasks) : 0;
+    failed ||= worst > 50;
+    console.log(`${steps} wheel steps in ${seconds.toFixed(1)} s; long tasks: ${longTasks.length}` +
+      `${longTasks.length ? ` (${longTasks.map((d) => d.toFixed(0)).join(' ')} ms)` : ''}, longest ${worst.toFixed(0)} ms  ${worst > 50 ? 'OVER BUDGET' : 'ok'}`);
+    console.log(`(for reference: ${pages.length} pages of the list fetched, request to last byte median ` +
+      `${median(pages).toFixed(0)} ms, slowest ${Math.max(...pages).toFixed(0)} ms, last ${pages[pages.length - 1].toFixed(0)} ms)`);
   }
 } finally {
   await browser.close();
