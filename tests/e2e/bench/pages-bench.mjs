@@ -6,7 +6,7 @@
 // tiles with a cold cache, long tasks while it is scrolled to the end, and its JavaScript.
 // Prints the figures; run by scripts/bench-pages.sh.
 import { execFileSync } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import { request } from 'node:http';
 import { join } from 'node:path';
 import { launchBrowser, openPage, desktop, uniqueKey } from '../lib/browser.mjs';
