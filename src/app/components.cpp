@@ -56,7 +56,7 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
     c.modelRepo = repository::NewModelRepository(c.db);
     c.taskService =
         service::NewTaskService(c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.memQueue,
-                                options.firstPoll, c.settings);
+                                options.firstPoll, c.settings, c.eventBus);
     c.taskControl =
         service::NewTaskControl(c.taskRepo, c.registry, c.memQueue, c.eventBus, options.firstPoll);
     c.queuePauses = std::make_shared<repository::QueuePauseRepository>(c.db);

@@ -122,7 +122,7 @@ ControlResult QueueControl::Move(std::string_view apiKey, std::string_view taskI
         return outcome(ControlResult::Code::Conflict, MsgNotQueued);
     }
     Queued();
-    publishTaskUpdate(taskId);
+    queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, taskId);
     return outcome(ControlResult::Code::Done, front ? MsgMovedFront : MsgMovedBack);
 }
 
@@ -178,7 +178,7 @@ EditResult QueueControl::Edit(std::string_view apiKey, std::string_view taskId,
         result.task = std::move(one.front());
     }
     Queued();
-    publishTaskUpdate(taskId);
+    queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, taskId);
     return result;
 }
 
@@ -233,13 +233,6 @@ Result<QueueStatus> QueueControl::State(std::string_view apiKey) {
     }
     status.EtaSeconds = estimateQueueSeconds(work, settings_->snapshot()->GatewayConcurrency);
     return status;
-}
-
-void QueueControl::publishTaskUpdate(std::string_view taskId) {
-    if (!eventBus_)
-        return;
-    if (auto task = taskRepo_->GetByID(taskId))
-        eventBus_->Publish(queue::handlers::encodeTaskUpdate(*task));
 }
 
 } // namespace reelvane::service

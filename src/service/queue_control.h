@@ -94,8 +94,6 @@ public:
     Result<QueueStatus> State(std::string_view apiKey);
 
 private:
-    void publishTaskUpdate(std::string_view taskId);
-
     std::shared_ptr<repository::TaskRepository> taskRepo_;
     std::shared_ptr<repository::ProviderRepository> providerRepo_;
     std::shared_ptr<repository::ModelRepository> modelRepo_;

@@ -164,7 +164,7 @@ bool QueueSender::startNext(std::chrono::milliseconds& wait) {
         auto done = std::make_shared<std::atomic<bool>>(false);
         sends_.push_back(Send{std::jthread([this, task, prov, origin, done] {
                                   const auto token = cutOff_.get_token();
-                                  publishTask(task->ID);
+                                  queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, task->ID);
                                   const auto outcome = prov->Submit(token, storedParams(*task));
                                   if (token.stop_requested()) {
                                       log::warn("程序退出时提交未完成", {{"taskId", task->ID}});
@@ -172,7 +172,7 @@ bool QueueSender::startNext(std::chrono::milliseconds& wait) {
                                       (void)recordSubmission(*taskRepo_, *memQueue_, task->ID,
                                                              task->SubmitAttempt, outcome,
                                                              options_.firstPoll);
-                                      publishTask(task->ID);
+                                      queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, task->ID);
                                   }
                                   finish(origin);
                                   done->store(true);
@@ -204,14 +204,7 @@ void QueueSender::reap() {
 void QueueSender::failUnsendable(const model::Task& task, const std::string& message) {
     (void)recordSubmission(*taskRepo_, *memQueue_, task.ID, task.SubmitAttempt, fail(message),
                            options_.firstPoll);
-    publishTask(task.ID);
-}
-
-void QueueSender::publishTask(std::string_view taskId) {
-    if (!eventBus_)
-        return;
-    if (auto task = taskRepo_->GetByID(taskId))
-        eventBus_->Publish(queue::handlers::encodeTaskUpdate(*task));
+    queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, task.ID);
 }
 
 Status QueueSender::Pause(std::string_view provider, std::string_view reason) {

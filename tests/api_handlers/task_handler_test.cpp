@@ -201,9 +201,18 @@ TEST_F(TaskRoutes, ABatchWhoseTasksAllEndedIsAnnouncedOnTheBus) {
     mock_->setFailures(mockgateway::Channel::M, {.rejectStatus = 400});
     auto three = makeRequest("[" + kSora2m + "," + kSora2m + "," + kSora2m + "]", kKeyA);
     EXPECT_EQ(bodyJson(batches->SubmitBatch(three)).at("failedCount").as_int64(), 3);
-    auto message = inbox->receive();
-    ASSERT_TRUE(message);
-    const auto v = json::parse(**message);
+    // Each refused task is told as it fails, then the batch's end.
+    int failedUpdates = 0;
+    json::value v;
+    for (;;) {
+        auto message = inbox->receive();
+        ASSERT_TRUE(message);
+        v = json::parse(**message);
+        if (v.at("type").as_string() != "task_update")
+            break;
+        failedUpdates += v.at("data").at("status").as_string() == "failed";
+    }
+    EXPECT_EQ(failedUpdates, 3);
     EXPECT_EQ(v.at("type").as_string(), "batch_finished");
     EXPECT_EQ(v.at("data").at("total").as_int64(), 3);
     EXPECT_EQ(v.at("data").at("failed").as_int64(), 3);
