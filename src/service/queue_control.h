@@ -66,8 +66,7 @@ public:
     QueueControl(std::shared_ptr<repository::TaskRepository> taskRepo,
                  std::shared_ptr<repository::ProviderRepository> providerRepo,
                  std::shared_ptr<repository::ModelRepository> modelRepo,
-                 std::shared_ptr<provider::Registry> registry,
-                 std::shared_ptr<QueueSender> sender,
+                 std::shared_ptr<provider::Registry> registry, std::shared_ptr<QueueSender> sender,
                  std::shared_ptr<eventbus::ChannelBus> eventBus,
                  std::shared_ptr<config::ConfigStore> settings);
 

@@ -4,8 +4,8 @@
 #include "model/json_form.h"
 #include "model/status.h"
 #include "provider/registry.h"
-#include "queue/memory_queue.h"
 #include "queue/handlers/task_update_message.h"
+#include "queue/memory_queue.h"
 #include "queue/payload.h"
 #include "repository/model_repository.h"
 #include "repository/provider_repository.h"
@@ -244,14 +244,12 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll,
+               std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll,
                std::shared_ptr<config::ConfigStore> settings,
                std::shared_ptr<eventbus::ChannelBus> eventBus) {
-    return std::make_shared<TaskService>(std::move(taskRepo), std::move(providerRepo),
-                                         std::move(modelRepo), std::move(registry),
-                                         std::move(memQueue), firstPoll, std::move(settings),
-                                         std::move(eventBus));
+    return std::make_shared<TaskService>(
+        std::move(taskRepo), std::move(providerRepo), std::move(modelRepo), std::move(registry),
+        std::move(memQueue), firstPoll, std::move(settings), std::move(eventBus));
 }
 
 } // namespace reelvane::service

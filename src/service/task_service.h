@@ -113,8 +113,7 @@ public:
                 std::shared_ptr<repository::ProviderRepository> providerRepo,
                 std::shared_ptr<repository::ModelRepository> modelRepo,
                 std::shared_ptr<provider::Registry> registry,
-                std::shared_ptr<queue::MemoryQueue> memQueue,
-                std::chrono::milliseconds firstPoll,
+                std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll,
                 std::shared_ptr<config::ConfigStore> settings = nullptr,
                 std::shared_ptr<eventbus::ChannelBus> eventBus = nullptr);
 
@@ -159,8 +158,7 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll,
+               std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll,
                std::shared_ptr<config::ConfigStore> settings = nullptr,
                std::shared_ptr<eventbus::ChannelBus> eventBus = nullptr);
 
