@@ -12,11 +12,15 @@ const price = (page, provider, model) => page.locator(`input[data-price="${provi
 const sizes = [['wide', desktop], ['narrow', phone]];
 const themes = ['dark', 'light'];
 
-// One part of a page, as a user sees it there.
+// One part of a page as the window shows it: scrolled to just under the top bar.
 async function shotOf(locator, name) {
   await mkdir(shotsDir, { recursive: true });
-  await locator.scrollIntoViewIfNeeded();
-  await locator.screenshot({ path: join(shotsDir, `${name}.png`) });
+  const page = locator.page();
+  await revealSections(page);
+  const top = await locator.evaluate((el) => el.getBoundingClientRect().top + window.scrollY);
+  await page.evaluate((y) => window.scrollTo(0, Math.max(0, y - 96)), top);
+  await page.waitForTimeout(100);
+  await page.screenshot({ path: join(shotsDir, `${name}.png`) });
 }
 
 describe('prices, estimates and the daily budget', () => {
@@ -113,9 +117,10 @@ describe('prices, estimates and the daily budget', () => {
           await page.getByLabel('模型').selectOption('sora-2-pro');
           await estimate.getByText('价格未知', { exact: true }).waitFor();
           await page.getByLabel('模型').selectOption('sora-2');
+          await estimate.getByText('7.5 元', { exact: true }).waitFor();
         }
         await page.getByLabel('提示词 *').fill('晨雾中的灯塔');
-        await screenshot(page, `costs-create-${size}-${theme}`);
+        await shotOf(page.locator('[data-slot="card"]', { hasText: '生成参数' }), `costs-create-${size}-${theme}`);
         assert.deepEqual(errors, []);
         await close();
       }
