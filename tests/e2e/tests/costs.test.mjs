@@ -164,6 +164,11 @@ describe('prices, estimates and the daily budget', () => {
         await notice.getByText('今日 10 元 / 预算 12 元', { exact: true }).waitFor();
         assert.equal(await bar.getByText('已暂停', { exact: true }).count(), 0, 'the plain pause badge gives way to the notice');
         await shotOf(bar, `costs-budget-bar-${size}-${theme}`);
+        if (size === 'wide' && theme === 'dark') {
+          // The dashboard's notice gives the same reason.
+          await page.goto(program.baseUrl + '/');
+          await page.getByTestId('queue-paused-notice').getByText('已达今日预算', { exact: true }).waitFor();
+        }
         assert.deepEqual(errors, []);
         await close();
       }

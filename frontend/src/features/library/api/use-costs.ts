@@ -20,6 +20,7 @@ export function useSpend(enabled = true) {
  */
 export function useCostEstimate(rows: readonly CostEstimateRow[]): EstimateView | undefined {
   const settings = useQuery({ queryKey: costKeys.settings(), queryFn: api.getCostSettings, staleTime: 60_000 });
+  // Compared as text: the pages build a new list at every render, the same rows or not.
   const key = useSettledValue(JSON.stringify(groupEstimateRows(rows)), SETTLE_MS);
   const groups = useMemo(() => JSON.parse(key) as ReturnType<typeof groupEstimateRows>, [key]);
   const priced = !!settings.data && !noPrices(settings.data.prices);
