@@ -1,4 +1,4 @@
-import { Coins } from "lucide-react";
+import { Calculator } from "lucide-react";
 import { t } from "@/i18n";
 import type { CostEstimateRow } from "@/lib/types";
 import { cn } from "@/lib/utils";
@@ -21,7 +21,7 @@ export function CostEstimate({ rows, total = false, className }: CostEstimatePro
       data-testid="cost-estimate"
       aria-live="polite"
     >
-      <Coins className="size-3.5 shrink-0 text-gold-400" />
+      <Calculator className="size-3.5 shrink-0 text-gold-400" />
       <span>{total ? t.cost.estimateTotal : t.cost.estimate}</span>
       <span className="font-medium tabular-nums text-foreground">{view.amount}</span>
       {view.unknownNote && <span>· {view.unknownNote}</span>}
