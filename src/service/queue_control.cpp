@@ -68,6 +68,10 @@ boost::json::object toJson(const QueueStatus& s) {
         providers.emplace_back(name);
     boost::json::object o;
     o.emplace("paused", s.Paused);
+    if (s.PauseReason.empty())
+        o.emplace("pauseReason", nullptr);
+    else
+        o.emplace("pauseReason", s.PauseReason);
     o.emplace("pausedProviders", std::move(providers));
     o.emplace("queued", s.Queued);
     o.emplace("sending", s.Sending);
@@ -210,6 +214,8 @@ Result<QueueStatus> QueueControl::State(std::string_view apiKey) {
     if (sender_) {
         auto pause = sender_->PauseState();
         status.Paused = pause.paused;
+        if (pause.paused)
+            status.PauseReason = pause.byBudget ? kPauseByBudget : kPauseByUser;
         status.PausedProviders = std::move(pause.pausedProviders);
     }
     const auto counts = taskRepo_->GetStatsByAPIKey(apiKey, "");

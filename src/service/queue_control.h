@@ -37,6 +37,8 @@ class QueueSender;
 // and the time left are the key's.
 struct QueueStatus {
     bool Paused = false;
+    // Why the whole queue holds: "user" or "budget"; empty while it runs.
+    std::string PauseReason;
     std::vector<std::string> PausedProviders;
     int64_t Queued = 0;
     int64_t Sending = 0;

@@ -247,7 +247,7 @@ Status QueueSender::Resume(std::string_view provider, std::string_view reason) {
 
 QueuePauseState QueueSender::PauseState() const {
     std::lock_guard lock(mu_);
-    return {paused_, {pausedProviders_.begin(), pausedProviders_.end()}};
+    return {paused_, {pausedProviders_.begin(), pausedProviders_.end()}, paused_ && budgetPaused_};
 }
 
 int QueueSender::Sending() const {

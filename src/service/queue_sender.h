@@ -52,6 +52,8 @@ struct QueuePauseState {
     bool paused = false;
     // Sorted by name.
     std::vector<std::string> pausedProviders;
+    // The whole queue holds for the daily budget, not by a user's word.
+    bool byBudget = false;
 };
 
 struct QueueSenderOptions {

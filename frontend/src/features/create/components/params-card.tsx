@@ -2,6 +2,7 @@ import { Settings2 } from "lucide-react";
 import { useId } from "react";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Label } from "@/components/ui/label";
+import { CostEstimate } from "@/features/library";
 import { NativeSelect } from "@/components/ui/native-select";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
@@ -103,6 +104,15 @@ export function ParamsCard({ options, entry, form, setField, setProvider }: Para
                 </option>
               ))}
             </NativeSelect>
+            <CostEstimate
+              rows={[
+                {
+                  provider: form.provider,
+                  model: form.model,
+                  duration: entry?.isImage ? undefined : (entry?.fixedDuration ?? form.duration),
+                },
+              ]}
+            />
           </div>
         </div>
 
