@@ -118,6 +118,14 @@ describe('prices, estimates and the daily budget', () => {
           await estimate.getByText('价格未知', { exact: true }).waitFor();
           await page.getByLabel('模型').selectOption('sora-2');
           await estimate.getByText('7.5 元', { exact: true }).waitFor();
+          // Three copies of the task: the estimate is their total.
+          await page.getByRole('button', { name: '增加数量' }).click();
+          await page.getByRole('button', { name: '增加数量' }).click();
+          await estimate.getByText('预计总费用').waitFor();
+          await estimate.getByText('22.5 元', { exact: true }).waitFor();
+          await page.getByRole('button', { name: '减少数量' }).click();
+          await page.getByRole('button', { name: '减少数量' }).click();
+          await estimate.getByText('预计费用').waitFor();
         }
         await page.getByLabel('提示词 *').fill('晨雾中的灯塔');
         await shotOf(page.locator('[data-slot="card"]', { hasText: '生成参数' }), `costs-create-${size}-${theme}`);

@@ -19,6 +19,8 @@ interface ParamsCardProps {
   form: CreateFormValues;
   setField: <K extends keyof CreateFormValues>(key: K, value: CreateFormValues[K]) => void;
   setProvider: (name: string) => void;
+  /** How many tasks the form will make: the estimate is for all of them. */
+  count?: number;
 }
 
 const VIDEO_RATIOS = [
@@ -43,7 +45,7 @@ function ratioOptions(entry: ProviderOption | undefined) {
   return entry.aspectRatios.map((value) => ({ value, label: labels[value] ?? value }));
 }
 
-export function ParamsCard({ options, entry, form, setField, setProvider }: ParamsCardProps) {
+export function ParamsCard({ options, entry, form, setField, setProvider, count = 1 }: ParamsCardProps) {
   const ids = { provider: useId(), model: useId(), ratio: useId(), style: useId(), size: useId() };
   const listed = options.some((p) => p.name === form.provider);
   const ratios = ratioOptions(entry);
@@ -105,13 +107,12 @@ export function ParamsCard({ options, entry, form, setField, setProvider }: Para
               ))}
             </NativeSelect>
             <CostEstimate
-              rows={[
-                {
-                  provider: form.provider,
-                  model: form.model,
-                  duration: entry?.isImage ? undefined : (entry?.fixedDuration ?? form.duration),
-                },
-              ]}
+              total={count > 1}
+              rows={Array.from({ length: count }, () => ({
+                provider: form.provider,
+                model: form.model,
+                duration: entry?.isImage ? undefined : (entry?.fixedDuration ?? form.duration),
+              }))}
             />
           </div>
         </div>
