@@ -126,6 +126,7 @@ describe('prices, estimates and the daily budget', () => {
           await page.getByRole('button', { name: '减少数量' }).click();
           await page.getByRole('button', { name: '减少数量' }).click();
           await estimate.getByText('预计费用').waitFor();
+          await estimate.getByText('7.5 元', { exact: true }).waitFor();
         }
         await page.getByLabel('提示词 *').fill('晨雾中的灯塔');
         await shotOf(page.locator('[data-slot="card"]', { hasText: '生成参数' }), `costs-create-${size}-${theme}`);
