@@ -54,18 +54,16 @@ Components buildComponents(std::shared_ptr<config::ConfigStore> settings,
     c.taskRepo = repository::NewTaskRepository(c.db);
     c.providerRepo = repository::NewProviderRepository(c.db);
     c.modelRepo = repository::NewModelRepository(c.db);
-    c.taskService =
-        service::NewTaskService(c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.memQueue,
-                                options.firstPoll, c.settings);
+    c.taskService = service::NewTaskService(c.taskRepo, c.providerRepo, c.modelRepo, c.registry,
+                                            c.memQueue, options.firstPoll, c.settings, c.eventBus);
     c.taskControl =
         service::NewTaskControl(c.taskRepo, c.registry, c.memQueue, c.eventBus, options.firstPoll);
     c.queuePauses = std::make_shared<repository::QueuePauseRepository>(c.db);
     c.queueSender = service::NewQueueSender(
-        c.taskRepo, c.queuePauses, c.registry, c.memQueue, c.eventBus, c.settings,
-        c.gatewayLimiter, {.firstPoll = options.firstPoll, .stopGrace = options.sendGrace});
+        c.taskRepo, c.queuePauses, c.registry, c.memQueue, c.eventBus, c.settings, c.gatewayLimiter,
+        {.firstPoll = options.firstPoll, .stopGrace = options.sendGrace});
     c.queueControl = std::make_shared<service::QueueControl>(
-        c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.queueSender, c.eventBus,
-        c.settings);
+        c.taskRepo, c.providerRepo, c.modelRepo, c.registry, c.queueSender, c.eventBus, c.settings);
     c.pollHandler =
         queue::handlers::NewPollHandler(c.taskRepo, c.registry, c.eventBus, c.memQueue, c.settings);
     c.downloadHandler = queue::handlers::NewDownloadHandler(

@@ -68,6 +68,10 @@ boost::json::object toJson(const QueueStatus& s) {
         providers.emplace_back(name);
     boost::json::object o;
     o.emplace("paused", s.Paused);
+    if (s.PauseReason.empty())
+        o.emplace("pauseReason", nullptr);
+    else
+        o.emplace("pauseReason", s.PauseReason);
     o.emplace("pausedProviders", std::move(providers));
     o.emplace("queued", s.Queued);
     o.emplace("sending", s.Sending);
@@ -122,7 +126,7 @@ ControlResult QueueControl::Move(std::string_view apiKey, std::string_view taskI
         return outcome(ControlResult::Code::Conflict, MsgNotQueued);
     }
     Queued();
-    publishTaskUpdate(taskId);
+    queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, taskId);
     return outcome(ControlResult::Code::Done, front ? MsgMovedFront : MsgMovedBack);
 }
 
@@ -178,7 +182,7 @@ EditResult QueueControl::Edit(std::string_view apiKey, std::string_view taskId,
         result.task = std::move(one.front());
     }
     Queued();
-    publishTaskUpdate(taskId);
+    queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, taskId);
     return result;
 }
 
@@ -210,6 +214,8 @@ Result<QueueStatus> QueueControl::State(std::string_view apiKey) {
     if (sender_) {
         auto pause = sender_->PauseState();
         status.Paused = pause.paused;
+        if (pause.paused)
+            status.PauseReason = pause.byBudget ? kPauseByBudget : kPauseByUser;
         status.PausedProviders = std::move(pause.pausedProviders);
     }
     const auto counts = taskRepo_->GetStatsByAPIKey(apiKey, "");
@@ -233,13 +239,6 @@ Result<QueueStatus> QueueControl::State(std::string_view apiKey) {
     }
     status.EtaSeconds = estimateQueueSeconds(work, settings_->snapshot()->GatewayConcurrency);
     return status;
-}
-
-void QueueControl::publishTaskUpdate(std::string_view taskId) {
-    if (!eventBus_)
-        return;
-    if (auto task = taskRepo_->GetByID(taskId))
-        eventBus_->Publish(queue::handlers::encodeTaskUpdate(*task));
 }
 
 } // namespace reelvane::service

@@ -37,6 +37,8 @@ class QueueSender;
 // and the time left are the key's.
 struct QueueStatus {
     bool Paused = false;
+    // Why the whole queue holds: "user" or "budget"; empty while it runs.
+    std::string PauseReason;
     std::vector<std::string> PausedProviders;
     int64_t Queued = 0;
     int64_t Sending = 0;
@@ -66,8 +68,7 @@ public:
     QueueControl(std::shared_ptr<repository::TaskRepository> taskRepo,
                  std::shared_ptr<repository::ProviderRepository> providerRepo,
                  std::shared_ptr<repository::ModelRepository> modelRepo,
-                 std::shared_ptr<provider::Registry> registry,
-                 std::shared_ptr<QueueSender> sender,
+                 std::shared_ptr<provider::Registry> registry, std::shared_ptr<QueueSender> sender,
                  std::shared_ptr<eventbus::ChannelBus> eventBus,
                  std::shared_ptr<config::ConfigStore> settings);
 
@@ -94,8 +95,6 @@ public:
     Result<QueueStatus> State(std::string_view apiKey);
 
 private:
-    void publishTaskUpdate(std::string_view taskId);
-
     std::shared_ptr<repository::TaskRepository> taskRepo_;
     std::shared_ptr<repository::ProviderRepository> providerRepo_;
     std::shared_ptr<repository::ModelRepository> modelRepo_;

@@ -55,8 +55,7 @@ Status QueueSender::Start() {
             if (row.Scope.empty()) {
                 paused_ = true;
                 budgetPaused_ = row.Reason == kPauseByBudget;
-            }
-            else
+            } else
                 pausedProviders_.insert(row.Scope);
         }
     }
@@ -162,22 +161,22 @@ bool QueueSender::startNext(std::chrono::milliseconds& wait) {
         ++inFlight_[origin];
         ++sending_;
         auto done = std::make_shared<std::atomic<bool>>(false);
-        sends_.push_back(Send{std::jthread([this, task, prov, origin, done] {
-                                  const auto token = cutOff_.get_token();
-                                  publishTask(task->ID);
-                                  const auto outcome = prov->Submit(token, storedParams(*task));
-                                  if (token.stop_requested()) {
-                                      log::warn("程序退出时提交未完成", {{"taskId", task->ID}});
-                                  } else {
-                                      (void)recordSubmission(*taskRepo_, *memQueue_, task->ID,
-                                                             task->SubmitAttempt, outcome,
-                                                             options_.firstPoll);
-                                      publishTask(task->ID);
-                                  }
-                                  finish(origin);
-                                  done->store(true);
-                              }),
-                              done});
+        sends_.push_back(
+            Send{std::jthread([this, task, prov, origin, done] {
+                     const auto token = cutOff_.get_token();
+                     queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, task->ID);
+                     const auto outcome = prov->Submit(token, storedParams(*task));
+                     if (token.stop_requested()) {
+                         log::warn("程序退出时提交未完成", {{"taskId", task->ID}});
+                     } else {
+                         (void)recordSubmission(*taskRepo_, *memQueue_, task->ID,
+                                                task->SubmitAttempt, outcome, options_.firstPoll);
+                         queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, task->ID);
+                     }
+                     finish(origin);
+                     done->store(true);
+                 }),
+                 done});
         return true;
     }
     return false;
@@ -204,14 +203,7 @@ void QueueSender::reap() {
 void QueueSender::failUnsendable(const model::Task& task, const std::string& message) {
     (void)recordSubmission(*taskRepo_, *memQueue_, task.ID, task.SubmitAttempt, fail(message),
                            options_.firstPoll);
-    publishTask(task.ID);
-}
-
-void QueueSender::publishTask(std::string_view taskId) {
-    if (!eventBus_)
-        return;
-    if (auto task = taskRepo_->GetByID(taskId))
-        eventBus_->Publish(queue::handlers::encodeTaskUpdate(*task));
+    queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, task.ID);
 }
 
 Status QueueSender::Pause(std::string_view provider, std::string_view reason) {
@@ -228,7 +220,8 @@ Status QueueSender::Pause(std::string_view provider, std::string_view reason) {
         }
     }
     if (reason == kPauseByBudget)
-        log::warn(kBudgetNotice, {{"budget", fmt::format("{}", settings_->snapshot()->DailyBudget)}});
+        log::warn(kBudgetNotice,
+                  {{"budget", fmt::format("{}", settings_->snapshot()->DailyBudget)}});
     log::info("队列已暂停", {{"provider", provider}, {"reason", reason}});
     publishPause("queue_paused", provider, reason);
     return {};
@@ -254,7 +247,7 @@ Status QueueSender::Resume(std::string_view provider, std::string_view reason) {
 
 QueuePauseState QueueSender::PauseState() const {
     std::lock_guard lock(mu_);
-    return {paused_, {pausedProviders_.begin(), pausedProviders_.end()}};
+    return {paused_, {pausedProviders_.begin(), pausedProviders_.end()}, paused_ && budgetPaused_};
 }
 
 int QueueSender::Sending() const {

@@ -52,6 +52,8 @@ struct QueuePauseState {
     bool paused = false;
     // Sorted by name.
     std::vector<std::string> pausedProviders;
+    // The whole queue holds for the daily budget, not by a user's word.
+    bool byBudget = false;
 };
 
 struct QueueSenderOptions {
@@ -121,7 +123,6 @@ private:
     void send(std::shared_ptr<model::Task> task, std::string origin);
     void finish(const std::string& origin);
     void failUnsendable(const model::Task& task, const std::string& message);
-    void publishTask(std::string_view taskId);
     void publishPause(std::string_view type, std::string_view provider, std::string_view reason);
     // Whether sending the task would pass the day's budget. Called with mu_ held.
     bool passesBudget(std::string_view taskId);

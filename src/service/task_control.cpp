@@ -66,7 +66,7 @@ ControlResult TaskControl::Cancel(std::string_view apiKey, std::string_view task
     if (!dequeued)
         return outcome(ControlResult::Code::Failed, dequeued.error().text);
     if (*dequeued) {
-        publishTaskUpdate(taskId);
+        queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, taskId);
         return outcome(ControlResult::Code::Done, MsgCancelledQueued);
     }
     // A pending task is being handed to its gateway right now: tried first, so that the answer
@@ -93,7 +93,7 @@ ControlResult TaskControl::Cancel(std::string_view apiKey, std::string_view task
         return outcome(ControlResult::Code::Conflict, MsgCannotCancel);
     }
     memQueue_->DropTask(taskId);
-    publishTaskUpdate(taskId);
+    queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, taskId);
     return outcome(ControlResult::Code::Done, wasInFlight ? MsgCancelledInFlight : MsgCancelled);
 }
 
@@ -128,24 +128,17 @@ ControlResult TaskControl::Retry(std::stop_token token, std::string_view apiKey,
     if (!*reset)
         return outcome(ControlResult::Code::Conflict, MsgCannotRetry);
     memQueue_->DropTask(task->ID);
-    publishTaskUpdate(task->ID);
+    queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, task->ID);
 
     const auto submitted = prov->Submit(token, storedParams(*task));
     std::string failure = recordSubmission(*taskRepo_, *memQueue_, task->ID,
                                            task->SubmitAttempt + 1, submitted, firstPoll_);
-    publishTaskUpdate(task->ID);
+    queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, task->ID);
     if (submitted && submitted->Success)
         result.submission.ExternalTaskID = submitted->ExternalTaskID;
     result.submission.Success = failure.empty();
     result.submission.Error = std::move(failure);
     return result;
-}
-
-void TaskControl::publishTaskUpdate(std::string_view taskId) {
-    if (!eventBus_)
-        return;
-    if (auto task = taskRepo_->GetByID(taskId))
-        eventBus_->Publish(queue::handlers::encodeTaskUpdate(*task));
 }
 
 std::shared_ptr<TaskControl> NewTaskControl(std::shared_ptr<repository::TaskRepository> taskRepo,

@@ -59,8 +59,6 @@ public:
     ControlResult Retry(std::stop_token token, std::string_view apiKey, std::string_view taskId);
 
 private:
-    void publishTaskUpdate(std::string_view taskId);
-
     std::shared_ptr<repository::TaskRepository> taskRepo_;
     std::shared_ptr<provider::Registry> registry_;
     std::shared_ptr<queue::MemoryQueue> memQueue_;

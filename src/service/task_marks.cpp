@@ -1,7 +1,6 @@
 #include "service/task_marks.h"
 
 #include "database/column_codec.h"
-#include "eventbus/channel_bus.h"
 #include "queue/handlers/task_update_message.h"
 
 namespace reelvane::service {
@@ -20,8 +19,8 @@ Result<model::Task> ApplyTaskMarks(repository::TaskRepository& repo, eventbus::C
     if (!changed)
         return fail(Error::notFound());
     auto task = repo.GetByIDAndAPIKey(taskId, apiKey);
-    if (task && bus)
-        bus->Publish(queue::handlers::encodeTaskUpdate(*task));
+    if (task)
+        queue::handlers::publishTaskUpdate(bus, *task);
     return task;
 }
 

@@ -4,6 +4,7 @@
 #include "model/json_form.h"
 #include "model/status.h"
 #include "provider/registry.h"
+#include "queue/handlers/task_update_message.h"
 #include "queue/memory_queue.h"
 #include "queue/payload.h"
 #include "repository/model_repository.h"
@@ -88,10 +89,12 @@ TaskService::TaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                          std::shared_ptr<provider::Registry> registry,
                          std::shared_ptr<queue::MemoryQueue> memQueue,
                          std::chrono::milliseconds firstPoll,
-                         std::shared_ptr<config::ConfigStore> settings)
+                         std::shared_ptr<config::ConfigStore> settings,
+                         std::shared_ptr<eventbus::ChannelBus> eventBus)
     : taskRepo_(std::move(taskRepo)), providerRepo_(std::move(providerRepo)),
       modelRepo_(std::move(modelRepo)), registry_(std::move(registry)),
-      memQueue_(std::move(memQueue)), firstPoll_(firstPoll), settings_(std::move(settings)) {}
+      memQueue_(std::move(memQueue)), firstPoll_(firstPoll), settings_(std::move(settings)),
+      eventBus_(std::move(eventBus)) {}
 
 SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
                                  CreateTaskRequest& req) {
@@ -115,6 +118,9 @@ SubmitResult TaskService::Submit(std::stop_token token, std::string_view apiKey,
 
     std::string failure =
         recordSubmission(*taskRepo_, *memQueue_, task.ID, task.SubmitAttempt, outcome, firstPoll_);
+    // A task sent on to the gateway is told of by its polls; one that ended here, by nothing else.
+    if (!failure.empty() || (outcome && outcome->IsCompleted))
+        queue::handlers::publishStoredTask(eventBus_.get(), *taskRepo_, task.ID);
     if (outcome && outcome->Success)
         result.ExternalTaskID = outcome->ExternalTaskID;
     result.Success = failure.empty();
@@ -238,12 +244,12 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll,
-               std::shared_ptr<config::ConfigStore> settings) {
-    return std::make_shared<TaskService>(std::move(taskRepo), std::move(providerRepo),
-                                         std::move(modelRepo), std::move(registry),
-                                         std::move(memQueue), firstPoll, std::move(settings));
+               std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll,
+               std::shared_ptr<config::ConfigStore> settings,
+               std::shared_ptr<eventbus::ChannelBus> eventBus) {
+    return std::make_shared<TaskService>(
+        std::move(taskRepo), std::move(providerRepo), std::move(modelRepo), std::move(registry),
+        std::move(memQueue), firstPoll, std::move(settings), std::move(eventBus));
 }
 
 } // namespace reelvane::service

@@ -18,6 +18,9 @@
 namespace reelvane::config {
 class ConfigStore;
 }
+namespace reelvane::eventbus {
+class ChannelBus;
+}
 namespace reelvane::provider {
 class Registry;
 }
@@ -110,9 +113,9 @@ public:
                 std::shared_ptr<repository::ProviderRepository> providerRepo,
                 std::shared_ptr<repository::ModelRepository> modelRepo,
                 std::shared_ptr<provider::Registry> registry,
-                std::shared_ptr<queue::MemoryQueue> memQueue,
-                std::chrono::milliseconds firstPoll,
-                std::shared_ptr<config::ConfigStore> settings = nullptr);
+                std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll,
+                std::shared_ptr<config::ConfigStore> settings = nullptr,
+                std::shared_ptr<eventbus::ChannelBus> eventBus = nullptr);
 
     // Writes the defaults (duration 10, ratio "16:9") into `req` once it has passed validation.
     SubmitResult Submit(std::stop_token token, std::string_view apiKey, CreateTaskRequest& req);
@@ -145,6 +148,9 @@ private:
     std::chrono::milliseconds firstPoll_;
     // For the prices a new task's expected cost is taken from; none leaves it unknown.
     std::shared_ptr<config::ConfigStore> settings_;
+    // Where a submission's outcome is told: an image can be finished, and a task failed, before
+    // any poll would report it.
+    std::shared_ptr<eventbus::ChannelBus> eventBus_;
 };
 
 std::shared_ptr<TaskService>
@@ -152,8 +158,8 @@ NewTaskService(std::shared_ptr<repository::TaskRepository> taskRepo,
                std::shared_ptr<repository::ProviderRepository> providerRepo,
                std::shared_ptr<repository::ModelRepository> modelRepo,
                std::shared_ptr<provider::Registry> registry,
-               std::shared_ptr<queue::MemoryQueue> memQueue,
-               std::chrono::milliseconds firstPoll,
-               std::shared_ptr<config::ConfigStore> settings = nullptr);
+               std::shared_ptr<queue::MemoryQueue> memQueue, std::chrono::milliseconds firstPoll,
+               std::shared_ptr<config::ConfigStore> settings = nullptr,
+               std::shared_ptr<eventbus::ChannelBus> eventBus = nullptr);
 
 } // namespace reelvane::service

@@ -212,6 +212,9 @@ TEST_F(CostRoutes, TheBudgetPausesTheQueueAndARaisedBudgetOrANewDayResumesIt) {
         }
         return announced;
     }));
+    // The status read says why it holds, so a page opened later shows the same notice.
+    auto read = makeRequest("", kKey);
+    EXPECT_EQ(bodyJson(queue->State(read)).at("pauseReason"), "budget");
 
     // A budget raised enough sends it.
     ASSERT_EQ(saveCosts(R"({"dailyBudget":30})").status, 200);

@@ -201,9 +201,18 @@ TEST_F(TaskRoutes, ABatchWhoseTasksAllEndedIsAnnouncedOnTheBus) {
     mock_->setFailures(mockgateway::Channel::M, {.rejectStatus = 400});
     auto three = makeRequest("[" + kSora2m + "," + kSora2m + "," + kSora2m + "]", kKeyA);
     EXPECT_EQ(bodyJson(batches->SubmitBatch(three)).at("failedCount").as_int64(), 3);
-    auto message = inbox->receive();
-    ASSERT_TRUE(message);
-    const auto v = json::parse(**message);
+    // Each refused task is told as it fails, then the batch's end.
+    int failedUpdates = 0;
+    json::value v;
+    for (;;) {
+        auto message = inbox->receive();
+        ASSERT_TRUE(message);
+        v = json::parse(**message);
+        if (v.at("type").as_string() != "task_update")
+            break;
+        failedUpdates += v.at("data").at("status").as_string() == "failed";
+    }
+    EXPECT_EQ(failedUpdates, 3);
     EXPECT_EQ(v.at("type").as_string(), "batch_finished");
     EXPECT_EQ(v.at("data").at("total").as_int64(), 3);
     EXPECT_EQ(v.at("data").at("failed").as_int64(), 3);
@@ -346,8 +355,9 @@ TEST_F(TaskRoutes, ExportOffersTheReportForTheFilterOrTheIds) {
         R"({"provider":"sora2m","model":"sora-2","prompt":"=小狗, \"跑\"","duration":10,"aspectRatio":"16:9"})",
         kKeyA);
     submit(kSora2m, kKeyB);
-    const std::string header = "\xEF\xBB\xBFprompt,duration,aspectRatio,imageUrl,style,provider,model,"
-                               "状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n";
+    const std::string header =
+        "\xEF\xBB\xBFprompt,duration,aspectRatio,imageUrl,style,provider,model,"
+        "状态,任务 ID,外部 ID,本地文件,错误,创建时间,完成时间\r\n";
     auto lineCount = [](const std::string& body) {
         return std::count(body.begin(), body.end(), '\n') - 1;
     };
@@ -393,9 +403,8 @@ TEST_F(TaskRoutes, ExportOffersTheReportForTheFilterOrTheIds) {
             EXPECT_NE(res.body.find(c.firstId), std::string::npos);
         }
         if (c.rows > 0 && c.firstId == other) {
-            EXPECT_TRUE(
-                res.body.substr(header.size())
-                    .starts_with("\"'=小狗, \"\"跑\"\"\",10,16:9,,,sora2m,sora-2,已提交,"))
+            EXPECT_TRUE(res.body.substr(header.size())
+                            .starts_with("\"'=小狗, \"\"跑\"\"\",10,16:9,,,sora2m,sora-2,已提交,"))
                 << res.body;
         }
     }

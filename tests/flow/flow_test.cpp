@@ -144,6 +144,14 @@ TEST_F(Flow, ImageProviderFinishesInsideTheSubmission) {
     EXPECT_EQ(readFile(*t.LocalVideoPath), mockgateway::sampleImage());
     EXPECT_EQ(c_.memQueue->PendingCount(), 0u) << "nothing to poll";
     EXPECT_EQ(t.ImageSize.value_or(""), "2K") << "the size the gateway was sent, for the pages";
+
+    // No poll will follow, so the submission itself tells the pages, webhooks and notifications.
+    const auto messages = drainMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    const auto data = boost::json::parse(messages[0]).at("data").as_object();
+    EXPECT_EQ(data.at("id").as_string(), result.TaskID);
+    EXPECT_EQ(data.at("status").as_string(), "completed");
+    EXPECT_EQ(data.at("downloadStatus").as_string(), "completed");
 }
 
 TEST_F(Flow, GatewayAndMediaHostFailuresEndAsTaskTexts) {
@@ -159,6 +167,9 @@ TEST_F(Flow, GatewayAndMediaHostFailuresEndAsTaskTexts) {
     const model::Task failed = readTask(result.TaskID);
     EXPECT_EQ(failed.Status, model::TaskStatus::Failed);
     EXPECT_EQ(failed.ErrorMessage.value_or(""), result.Error);
+    const auto told = drainMessages();
+    ASSERT_EQ(told.size(), 1u) << "the failure is told as it happens";
+    EXPECT_EQ(boost::json::parse(told[0]).at("data").at("status").as_string(), "failed");
 
     // A media host that refuses the video: the download fails, the task stays completed.
     mock_->clearFailures();

@@ -209,6 +209,8 @@ export interface QueueResult {
 /** The program's queue: the pause state is the program's, the counts and the ETA the key's own. */
 export interface QueueState {
   paused: boolean;
+  /** Why the whole queue holds: a user's pause, or the daily budget reached; null while it runs. */
+  pauseReason?: "user" | "budget" | null;
   pausedProviders: string[] | null;
   queued: number;
   sending: number;

@@ -1,6 +1,7 @@
 #include "queue/handlers/task_update_message.h"
 
 #include "eventbus/channel_bus.h"
+#include "repository/task_repository.h"
 
 #include <boost/json.hpp>
 
@@ -41,6 +42,14 @@ std::string encodeTaskUpdate(const model::Task& task) {
 void publishTaskUpdate(eventbus::ChannelBus* bus, const model::Task& task) {
     if (bus)
         bus->Publish(encodeTaskUpdate(task));
+}
+
+void publishStoredTask(eventbus::ChannelBus* bus, repository::TaskRepository& repo,
+                       std::string_view taskId) {
+    if (!bus)
+        return;
+    if (auto task = repo.GetByID(taskId))
+        bus->Publish(encodeTaskUpdate(*task));
 }
 
 } // namespace reelvane::queue::handlers

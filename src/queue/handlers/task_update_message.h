@@ -3,9 +3,13 @@
 #include "model/task.h"
 
 #include <string>
+#include <string_view>
 
 namespace reelvane::eventbus {
 class ChannelBus;
+}
+namespace reelvane::repository {
+class TaskRepository;
 }
 
 namespace reelvane::queue::handlers {
@@ -17,5 +21,8 @@ std::string encodeTaskUpdate(const model::Task& task);
 
 // Publishes the task's update on `bus`, when there is one.
 void publishTaskUpdate(eventbus::ChannelBus* bus, const model::Task& task);
+// Publishes the update of the task as it is stored now; nothing when there is no bus or no task.
+void publishStoredTask(eventbus::ChannelBus* bus, repository::TaskRepository& repo,
+                       std::string_view taskId);
 
 } // namespace reelvane::queue::handlers

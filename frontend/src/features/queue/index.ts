@@ -6,5 +6,5 @@ export {
   useRetryFailed,
   type PauseChange,
 } from "./api/queue";
-export { pausedProviders, queueEta, showQueueBar } from "./lib/queue-view";
+export { budgetHeld, pausedProviders, queueEta, showQueueBar } from "./lib/queue-view";
 export { QueuePausedNotice } from "./components/queue-paused-notice";

@@ -1,6 +1,7 @@
 import { Loader2, Send } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import { Button } from "@/components/ui/button";
+import { CostEstimate } from "@/features/library";
 import { useProvidersConfig } from "@/hooks/use-create-settings";
 import { t } from "@/i18n";
 import { useBatch } from "../hooks/use-batch";
@@ -20,7 +21,9 @@ export function BatchCreateForm() {
   const batch = useBatch(channels);
   const [editing, setEditing] = useState<BatchRow>();
   // The button counts the rows that will go: a waiting row its channel would refuse stays behind.
-  const pending = batch.rows.filter((r) => r._status === "pending" && !batch.problemOf(r)).length;
+  const going = batch.rows.filter((r) => r._status === "pending" && !batch.problemOf(r));
+  const pending = going.length;
+  const priced = going.map((r) => ({ provider: r.provider, model: r.model, duration: r.duration }));
   const { addRow } = batch;
   const add = useCallback(() => setEditing(addRow()), [addRow]);
 
@@ -41,7 +44,9 @@ export function BatchCreateForm() {
       />
       {batch.busy && <ProgressCard progress={batch.progress} />}
       {!batch.busy && batch.lastQueued > 0 && <QueuedNotice count={batch.lastQueued} />}
-      <div className="flex flex-wrap justify-end gap-3">
+      <div className="flex flex-wrap items-center justify-end gap-3">
+        {/* The total of the rows the button sends: those already sent are spent, not estimated. */}
+        <CostEstimate rows={priced} total className="mr-auto text-sm" />
         {batch.taskIds.length > 0 && !batch.busy && <ExportReportButton taskIds={batch.taskIds} />}
         <Button size="lg" disabled={batch.busy || pending === 0} onClick={() => void batch.submit()}>
           {batch.busy ? <Loader2 className="animate-spin" /> : <Send />}

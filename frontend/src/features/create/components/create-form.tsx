@@ -75,7 +75,14 @@ export function CreateForm() {
     >
       <PromptCard value={f.form.prompt} error={rule} onChange={(v) => f.setField("prompt", v)} />
       <ImagesCard entry={f.entry} images={f.images} disabled={busy} onAdd={f.addImages} onRemove={f.removeImage} />
-      <ParamsCard options={f.options} entry={f.entry} form={f.form} setField={f.setField} setProvider={f.setProvider} />
+      <ParamsCard
+        options={f.options}
+        entry={f.entry}
+        form={f.form}
+        setField={f.setField}
+        setProvider={f.setProvider}
+        count={count}
+      />
       <FormFooter sending={sending} onQueue={() => send(true)} count={count} onCount={setCount} onReset={onReset} />
     </form>
   );

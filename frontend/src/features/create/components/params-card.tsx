@@ -2,6 +2,7 @@ import { Settings2 } from "lucide-react";
 import { useId } from "react";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Label } from "@/components/ui/label";
+import { CostEstimate } from "@/features/library";
 import { NativeSelect } from "@/components/ui/native-select";
 import { t } from "@/i18n";
 import { cn } from "@/lib/utils";
@@ -18,6 +19,8 @@ interface ParamsCardProps {
   form: CreateFormValues;
   setField: <K extends keyof CreateFormValues>(key: K, value: CreateFormValues[K]) => void;
   setProvider: (name: string) => void;
+  /** How many tasks the form will make: the estimate is for all of them. */
+  count?: number;
 }
 
 const VIDEO_RATIOS = [
@@ -42,7 +45,7 @@ function ratioOptions(entry: ProviderOption | undefined) {
   return entry.aspectRatios.map((value) => ({ value, label: labels[value] ?? value }));
 }
 
-export function ParamsCard({ options, entry, form, setField, setProvider }: ParamsCardProps) {
+export function ParamsCard({ options, entry, form, setField, setProvider, count = 1 }: ParamsCardProps) {
   const ids = { provider: useId(), model: useId(), ratio: useId(), style: useId(), size: useId() };
   const listed = options.some((p) => p.name === form.provider);
   const ratios = ratioOptions(entry);
@@ -103,6 +106,14 @@ export function ParamsCard({ options, entry, form, setField, setProvider }: Para
                 </option>
               ))}
             </NativeSelect>
+            <CostEstimate
+              total={count > 1}
+              rows={Array.from({ length: count }, () => ({
+                provider: form.provider,
+                model: form.model,
+                duration: entry?.isImage ? undefined : (entry?.fixedDuration ?? form.duration),
+              }))}
+            />
           </div>
         </div>
 

@@ -1,13 +1,11 @@
 import { HardDrive, Wallet } from "lucide-react";
-import { useQuery } from "@tanstack/react-query";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { t } from "@/i18n";
-import { api } from "@/lib/api";
 import { formatBytes } from "@/lib/bytes";
-import { costKeys } from "@/lib/query-keys";
 import type { SpendPeriod } from "@/lib/types";
 import { useStorage } from "../api/use-cleanup";
-import { money, spendAmount, unknownLine } from "../lib/spend";
+import { useSpend } from "../api/use-costs";
+import { budgetLine, spendAmount, unknownLine } from "../lib/spend";
 
 /** What the program's folders take and what the disk has left. */
 export function StorageCard() {
@@ -70,8 +68,9 @@ function Period({ label, period, unit }: { label: string; period: SpendPeriod; u
 
 /** Spend today, this month and in total, per provider; tasks of unknown price counted apart. */
 export function SpendCard() {
-  const spend = useQuery({ queryKey: costKeys.spend(), queryFn: api.getSpend, refetchInterval: 60_000 });
+  const spend = useSpend();
   const s = spend.data;
+  const budget = s && budgetLine(s);
   return (
     <Card data-spend>
       <CardHeader>
@@ -88,14 +87,7 @@ export function SpendCard() {
         )}
         {s && (
           <>
-            {s.dailyBudget !== null && (
-              <p className="text-xs text-gold-400">
-                {t.cost.budgetLine(
-                  money(s.spentTodayAllKeys ?? s.today.cost),
-                  t.cost.amount(money(s.dailyBudget), s.unit),
-                )}
-              </p>
-            )}
+            {budget && <p className="text-xs text-gold-400">{budget}</p>}
             <Period label={t.cost.today} period={s.today} unit={s.unit} />
             <Period label={t.cost.month} period={s.month} unit={s.unit} />
             <Period label={t.cost.total} period={s.total} unit={s.unit} />

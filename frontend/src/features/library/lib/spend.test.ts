@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { spendAmount, unknownLine } from "./spend";
+import { budgetLine, spendAmount, unknownLine } from "./spend";
 
 describe("spend figures", () => {
   it.each([
@@ -11,5 +11,16 @@ describe("spend figures", () => {
   ])("$row.tasks tasks, $row.unknown unknown", ({ row, amount, line }) => {
     expect(spendAmount(row, "元")).toBe(amount);
     expect(unknownLine(row)).toBe(line);
+  });
+});
+
+describe("budgetLine", () => {
+  const period = { cost: 0, tasks: 0, unknown: 0, providers: [] };
+  const spend = { unit: "元", today: period, month: period, total: period };
+
+  it("says what every key spent today against the budget, and nothing without a budget", () => {
+    expect(budgetLine({ ...spend, dailyBudget: 50, spentTodayAllKeys: 49.999 })).toBe("今日 50 元 / 预算 50 元");
+    expect(budgetLine({ ...spend, dailyBudget: null })).toBeUndefined();
+    expect(budgetLine({ ...spend, dailyBudget: 5 })).toBeUndefined();
   });
 });

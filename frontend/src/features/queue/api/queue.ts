@@ -70,7 +70,7 @@ export function usePauseQueue() {
 
 /** The state as the change leaves it, shown until the program's own answer arrives. */
 export function withPause(state: QueueState, { pause, provider }: PauseChange): QueueState {
-  if (!provider) return { ...state, paused: pause };
+  if (!provider) return { ...state, paused: pause, pauseReason: pause ? "user" : null };
   const others = (state.pausedProviders ?? []).filter((p) => p !== provider);
   return { ...state, pausedProviders: pause ? [...others, provider] : others };
 }

@@ -8,7 +8,7 @@ import { useProvidersConfig } from "@/hooks/use-create-settings";
 import { providerOptions } from "@/lib/providers";
 import { t } from "@/i18n";
 import { usePauseQueue, useQueueState } from "../api/queue";
-import { pausedProviders, queueHeld } from "../lib/queue-view";
+import { budgetHeld, pausedProviders, queueHeld } from "../lib/queue-view";
 
 /** Says so while the queue, or a provider of it, holds its sending; read only while `enabled`. */
 export function QueuePausedNotice({ enabled }: { enabled: boolean }) {
@@ -19,6 +19,8 @@ export function QueuePausedNotice({ enabled }: { enabled: boolean }) {
   const providers = useMemo(() => providerOptions(catalogue.data), [catalogue.data]);
   if (!enabled || !state || !queueHeld(state)) return null;
 
+  // Held for the budget, the queue resumes by itself once the next task fits again.
+  const budget = budgetHeld(state);
   const names = pausedProviders(state)
     .map((name) => providers.find((p) => p.name === name)?.displayName ?? name)
     .join("、");
@@ -38,7 +40,7 @@ export function QueuePausedNotice({ enabled }: { enabled: boolean }) {
       tone="yellow"
       icon={PauseCircle}
       className="animate-fade-up"
-      title={state.paused ? t.queue.noticePausedTitle : t.queue.noticeProvidersTitle}
+      title={budget ? t.cost.budgetReached : state.paused ? t.queue.noticePausedTitle : t.queue.noticeProvidersTitle}
       actions={
         <>
           {state.paused && (
@@ -56,7 +58,7 @@ export function QueuePausedNotice({ enabled }: { enabled: boolean }) {
         </>
       }
     >
-      {state.paused ? t.queue.noticePausedText : t.queue.noticeProvidersText(names)}
+      {budget ? t.cost.budgetReachedHint : state.paused ? t.queue.noticePausedText : t.queue.noticeProvidersText(names)}
     </Notice>
   );
 }

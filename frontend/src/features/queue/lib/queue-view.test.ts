@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { QueueState } from "@/lib/types";
 import { withPause } from "../api/queue";
-import { queueEta, showQueueBar } from "./queue-view";
+import { budgetHeld, queueEta, showQueueBar } from "./queue-view";
 
 const idle: QueueState = { paused: false, pausedProviders: [], queued: 0, sending: 0, etaSeconds: null };
 
@@ -37,5 +37,15 @@ describe("queue bar", () => {
       withPause(withPause(one, { pause: true, provider: "veo3m" }), { pause: false, provider: "veo3m" })
         .pausedProviders,
     ).toEqual([]);
+  });
+
+  it("tells the budget's hold from a user's, and a user's pause or resume replaces it at once", () => {
+    const budget: QueueState = { ...idle, paused: true, pauseReason: "budget" };
+    expect(budgetHeld(budget)).toBe(true);
+    expect(budgetHeld({ ...budget, paused: false })).toBe(false);
+    expect(budgetHeld(withPause(budget, { pause: false }))).toBe(false);
+    expect(budgetHeld(withPause(withPause(budget, { pause: false }), { pause: true }))).toBe(false);
+    // A channel paused meanwhile leaves the budget's hold as it is.
+    expect(budgetHeld(withPause(budget, { pause: true, provider: "veo3m" }))).toBe(true);
   });
 });

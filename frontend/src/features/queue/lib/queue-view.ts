@@ -8,6 +8,9 @@ export const queueBusy = (state: QueueState | undefined) => !!state && (state.qu
 
 export const pausedProviders = (state: QueueState | undefined) => state?.pausedProviders ?? [];
 
+/** The whole queue stopped itself: the next task would pass the daily budget. */
+export const budgetHeld = (state: QueueState | undefined) => !!state?.paused && state.pauseReason === "budget";
+
 /** The whole queue or one of its providers holds its sending. */
 export const queueHeld = (state: QueueState | undefined) => !!state?.paused || pausedProviders(state).length > 0;
 

@@ -12,9 +12,10 @@ import { useSettings } from "../api/use-settings";
 import { AccessKeyCard } from "./access-key-card";
 import { SettingsForm } from "./settings-form";
 
-// Both sit below the form, out of a first look at the page.
+// All three sit below the form, out of a first look at the page.
 const NotificationsCard = lazy(() => loadNotificationsCard().then((m) => ({ default: m.NotificationsCard })));
 const WebhooksCard = lazy(() => import("./webhooks-card"));
+const CostsCard = lazy(() => import("./costs-card"));
 
 function Loading() {
   return (
@@ -63,6 +64,11 @@ export function SettingsPage() {
         <LoadFailed onRetry={() => void query.refetch()} error={query.error.message} />
       ) : (
         <Loading />
+      )}
+      {query.data && (
+        <NearView placeholderClassName="h-64">
+          <CostsCard catalogue={query.data.providers} />
+        </NearView>
       )}
       {/* Placed once the form's height is known: under the shorter skeleton it would count as near. */}
       {!query.isPending && (

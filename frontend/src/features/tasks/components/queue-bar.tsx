@@ -10,7 +10,9 @@ import { t } from "@/i18n";
 import { taskKeys } from "@/lib/query-keys";
 import type { QueueState } from "@/lib/types";
 import { useLanguage } from "@/stores/language";
+import { BudgetNotice } from "@/features/library";
 import {
+  budgetHeld,
   pausedProviders,
   queueEta,
   showQueueBar,
@@ -51,6 +53,7 @@ function QueueBarBody({ state, failed }: { state: QueueState; failed: number }) 
   const providers = useMemo(() => providerOptions(catalogue.data), [catalogue.data]);
   const nameOf = (name: string) => providers.find((p) => p.name === name)?.displayName ?? name;
   const held = pausedProviders(state);
+  const budget = budgetHeld(state);
   const eta = queueEta(state.etaSeconds);
   useRefreshedPositions(state.queued);
 
@@ -80,7 +83,8 @@ function QueueBarBody({ state, failed }: { state: QueueState; failed: number }) 
       aria-label={t.queue.title}
       data-testid="queue-bar"
       data-paused={state.paused}
-      className="glass flex flex-col gap-3 rounded-2xl px-4 py-3 sm:flex-row sm:items-center sm:justify-between"
+      data-pause-reason={state.paused ? (state.pauseReason ?? undefined) : undefined}
+      className="glass flex flex-col gap-3 rounded-2xl px-4 py-3 sm:flex-row sm:flex-wrap sm:items-center sm:justify-between"
     >
       <div className="flex min-w-0 flex-wrap items-center gap-x-4 gap-y-2">
         <span className="flex items-center gap-2 font-semibold">
@@ -89,7 +93,7 @@ function QueueBarBody({ state, failed }: { state: QueueState; failed: number }) 
         </span>
         <Count label={t.queue.queuedCount} value={state.queued} testId="queue-queued" />
         <Count label={t.queue.sendingCount} value={state.sending} testId="queue-sending" />
-        {state.paused && (
+        {state.paused && !budget && (
           <Badge tone="yellow">
             <Pause />
             {t.queue.paused}
@@ -130,6 +134,12 @@ function QueueBarBody({ state, failed }: { state: QueueState; failed: number }) 
           <ProviderMenu providers={providers} held={held} disabled={pause.isPending} onChange={change} />
         </div>
       </div>
+
+      {budget && (
+        <div className="sm:basis-full">
+          <BudgetNotice />
+        </div>
+      )}
 
       <ConfirmDialog
         open={confirming}
