@@ -1,13 +1,10 @@
 #include "notify/batch_tracker.h"
 
+#include "eventbus/bus_message.h"
 #include "eventbus/channel_bus.h"
 #include "support/logger.h"
 
-#include <boost/json.hpp>
-
 namespace reelvane::notify {
-
-namespace json = boost::json;
 
 BatchTracker::BatchTracker(std::shared_ptr<eventbus::ChannelBus> bus, StatusLookup lookup)
     : bus_(std::move(bus)), lookup_(std::move(lookup)), inbox_(bus_->Subscribe()),
@@ -49,18 +46,13 @@ void BatchTracker::reached(const std::string& taskId, const std::string& status)
 
 void BatchTracker::readUpdates() {
     while (auto message = inbox_->receive()) {
-        boost::system::error_code ec;
-        const json::value doc = json::parse(**message, ec);
-        if (ec || !doc.is_object())
+        const auto read = eventbus::readBusMessage(**message);
+        if (!read || read->type != "task_update")
             continue;
-        const auto* type = doc.get_object().if_contains("type");
-        const auto* data = doc.get_object().if_contains("data");
-        if (!type || *type != "task_update" || !data || !data->is_object())
-            continue;
-        const auto* id = data->get_object().if_contains("id");
-        const auto* status = data->get_object().if_contains("status");
-        if (id && id->is_string() && status && status->is_string())
-            reached(std::string(id->get_string()), std::string(status->get_string()));
+        std::string id = read->text("id");
+        std::string status = read->text("status");
+        if (!id.empty() && !status.empty())
+            reached(std::move(id), std::move(status));
     }
     bus_->Unsubscribe(inbox_);
 }

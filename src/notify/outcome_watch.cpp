@@ -1,51 +1,29 @@
 #include "notify/outcome_watch.h"
 
-#include <boost/json.hpp>
+#include "eventbus/bus_message.h"
 
 namespace reelvane::notify {
 
-namespace json = boost::json;
-
-namespace {
-
-std::string textAt(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    return v && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
-int numberAt(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    return v && v->is_int64() ? static_cast<int>(v->get_int64()) : 0;
-}
-
-} // namespace
-
 std::optional<NoticeEvent> OutcomeWatch::observe(std::string_view messageJson) {
-    boost::system::error_code ec;
-    const json::value doc = json::parse(messageJson, ec);
-    if (ec || !doc.is_object())
+    const auto message = eventbus::readBusMessage(messageJson);
+    if (!message)
         return std::nullopt;
-    const auto& message = doc.get_object();
-    const auto* dataValue = message.if_contains("data");
-    if (!dataValue || !dataValue->is_object())
-        return std::nullopt;
-    const auto& data = dataValue->get_object();
-    const std::string type = textAt(message, "type");
+    const std::string& type = message->type;
 
     if (type == kBatchFinishedType) {
         NoticeEvent e{.kind = NoticeEvent::Kind::BatchEnded};
-        e.completed = numberAt(data, "completed");
-        e.failed = numberAt(data, "failed");
-        e.cancelled = numberAt(data, "cancelled");
+        e.completed = message->number("completed");
+        e.failed = message->number("failed");
+        e.cancelled = message->number("cancelled");
         return e;
     }
-    if (type == "queue_paused" && textAt(data, "reason") == "budget")
+    if (type == "queue_paused" && message->text("reason") == "budget")
         return NoticeEvent{.kind = NoticeEvent::Kind::BudgetReached};
     if (type != "task_update")
         return std::nullopt;
 
-    const std::string id = textAt(data, "id");
-    const std::string status = textAt(data, "status");
+    const std::string id = message->text("id");
+    const std::string status = message->text("status");
     if (id.empty() || status.empty())
         return std::nullopt;
     auto [at, fresh] = lastStatus_.try_emplace(id, status);
@@ -59,7 +37,7 @@ std::optional<NoticeEvent> OutcomeWatch::observe(std::string_view messageJson) {
     if (status == "failed")
         return NoticeEvent{.kind = NoticeEvent::Kind::TaskFailed,
                            .taskId = id,
-                           .error = textAt(data, "errorMessage")};
+                           .error = message->text("errorMessage")};
     return std::nullopt;
 }
 

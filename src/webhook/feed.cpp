@@ -1,15 +1,12 @@
 #include "webhook/feed.h"
 
+#include "eventbus/bus_message.h"
 #include "eventbus/channel_bus.h"
 #include "model/status.h"
 #include "notify/outcome_watch.h"
 #include "webhook/dispatcher.h"
 
-#include <boost/json.hpp>
-
 namespace reelvane::webhook {
-
-namespace json = boost::json;
 
 namespace {
 
@@ -17,52 +14,39 @@ namespace {
 // that many others is the worst outcome).
 constexpr std::size_t kRememberedTasks = 50'000;
 
-std::string textAt(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    return v && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
-int numberAt(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    return v && v->is_int64() ? static_cast<int>(v->get_int64()) : 0;
-}
-
 bool downloadEnded(std::string_view s) {
     using model::DownloadStatus;
-    return s == DownloadStatus::Completed || s == DownloadStatus::Failed || s == DownloadStatus::Skipped;
+    return s == DownloadStatus::Completed || s == DownloadStatus::Failed ||
+           s == DownloadStatus::Skipped;
 }
 
 } // namespace
 
 std::optional<Event> EventReader::observe(std::string_view messageJson) {
-    boost::system::error_code ec;
-    const json::value doc = json::parse(messageJson, ec);
-    if (ec || !doc.is_object())
+    const auto message = eventbus::readBusMessage(messageJson);
+    if (!message)
         return std::nullopt;
-    const auto& message = doc.get_object();
-    const auto* dataValue = message.if_contains("data");
-    const json::object empty;
-    const auto& data = dataValue && dataValue->is_object() ? dataValue->get_object() : empty;
-    const std::string type = textAt(message, "type");
+    const std::string& type = message->type;
 
     if (type == notify::kBatchFinishedType)
         return Event{.name = std::string(kBatchEnded),
-                     .batchId = textAt(data, "batchId"),
-                     .total = numberAt(data, "total"),
-                     .completed = numberAt(data, "completed"),
-                     .failed = numberAt(data, "failed"),
-                     .cancelled = numberAt(data, "cancelled")};
+                     .batchId = message->text("batchId"),
+                     .total = message->number("total"),
+                     .completed = message->number("completed"),
+                     .failed = message->number("failed"),
+                     .cancelled = message->number("cancelled")};
     if (type == kQueuePausedMessage)
-        return Event{.name = std::string(kQueuePaused), .reason = textAt(data, "reason")};
+        return Event{.name = std::string(kQueuePaused), .reason = message->text("reason")};
     if (type != "task_update")
         return std::nullopt;
 
-    const std::string id = textAt(data, "id");
-    const std::string status = textAt(data, "status");
+    const std::string id = message->text("id");
+    const std::string status = message->text("status");
     std::string_view name;
     if (status == model::TaskStatus::Failed)
         name = kTaskFailed;
-    else if (status == model::TaskStatus::Completed && downloadEnded(textAt(data, "downloadStatus")))
+    else if (status == model::TaskStatus::Completed &&
+             downloadEnded(message->text("downloadStatus")))
         name = kTaskCompleted;
     else {
         // Leaving an end state (a retry) makes the next end news again.
@@ -83,9 +67,9 @@ std::optional<Event> EventReader::observe(std::string_view messageJson) {
     e.taskId = id;
     e.status = status;
     if (e.error.empty())
-        e.error = textAt(data, "errorMessage");
+        e.error = message->text("errorMessage");
     if (e.localFile.empty())
-        e.localFile = textAt(data, "localVideoPath");
+        e.localFile = message->text("localVideoPath");
     return e;
 }
 
