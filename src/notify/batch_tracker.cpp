@@ -49,10 +49,10 @@ void BatchTracker::readUpdates() {
         const auto read = eventbus::readBusMessage(**message);
         if (!read || read->type != "task_update")
             continue;
-        std::string id = read->text("id");
-        std::string status = read->text("status");
+        const std::string id = read->text("id");
+        const std::string status = read->text("status");
         if (!id.empty() && !status.empty())
-            reached(std::move(id), std::move(status));
+            reached(id, status);
     }
     bus_->Unsubscribe(inbox_);
 }
