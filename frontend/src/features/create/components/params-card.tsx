@@ -107,7 +107,6 @@ export function ParamsCard({ options, entry, form, setField, setProvider, count 
               ))}
             </NativeSelect>
             <CostEstimate
-              total={count > 1}
               rows={Array.from({ length: count }, () => ({
                 provider: form.provider,
                 model: form.model,

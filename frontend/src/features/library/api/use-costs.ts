@@ -18,7 +18,10 @@ export function useSpend(enabled = true) {
  * at all (then every row would only read "unknown"). The last answer stays shown while the next
  * one is asked for.
  */
-export function useCostEstimate(rows: readonly CostEstimateRow[]): EstimateView | undefined {
+/** The view of an answer, with the number of tasks it was asked for. */
+export type TasksEstimate = EstimateView & { tasks: number };
+
+export function useCostEstimate(rows: readonly CostEstimateRow[]): TasksEstimate | undefined {
   const settings = useQuery({ queryKey: costKeys.settings(), queryFn: api.getCostSettings, staleTime: 60_000 });
   // Compared as text: the pages build a new list at every render, the same rows or not.
   const key = useSettledValue(JSON.stringify(groupEstimateRows(rows)), SETTLE_MS);
@@ -31,6 +34,7 @@ export function useCostEstimate(rows: readonly CostEstimateRow[]): EstimateView 
     placeholderData: keepPreviousData,
   });
   if (!priced || groups.rows.length === 0 || !estimate.data) return undefined;
-  // A kept answer is shown with the counts it was asked with.
-  return estimateView(estimate.data.answer, estimate.data.counts);
+  // A kept answer is shown with the counts it was asked with, and named by them.
+  const { answer, counts } = estimate.data;
+  return { ...estimateView(answer, counts), tasks: counts.reduce((sum, n) => sum + n, 0) };
 }

@@ -6,7 +6,7 @@ import { useCostEstimate } from "../api/use-costs";
 
 interface CostEstimateProps {
   rows: readonly CostEstimateRow[];
-  /** Several rows: their total is named as such. */
+  /** Named as a total even for one row; several rows always are. */
   total?: boolean;
   className?: string;
 }
@@ -22,7 +22,7 @@ export function CostEstimate({ rows, total = false, className }: CostEstimatePro
       aria-live="polite"
     >
       <Calculator className="size-3.5 shrink-0 text-gold-400" />
-      <span>{total ? t.cost.estimateTotal : t.cost.estimate}</span>
+      <span>{total || view.tasks > 1 ? t.cost.estimateTotal : t.cost.estimate}</span>
       <span className="font-medium tabular-nums text-foreground">{view.amount}</span>
       {view.unknownNote && <span>· {view.unknownNote}</span>}
     </p>
