@@ -51,8 +51,9 @@ describe("the tasks page search box", () => {
     expect(location()).toBe("/tasks?page=2");
     await waitFor(() => expect(location()).toBe(`/tasks?q=${encodeURIComponent("城市夜景")}`));
     expect(Date.now() - typedAt).toBeGreaterThanOrEqual(SEARCH_DEBOUNCE_MS - 20);
-    await screen.findByText("城市夜景霓虹灯");
-    expect(screen.queryByText("夕阳下的海边")).toBeNull();
+    // The previous page stays shown until the search's answer replaces it.
+    await waitFor(() => expect(screen.queryByText("夕阳下的海边")).toBeNull());
+    expect(screen.getByText("城市夜景霓虹灯")).toBeTruthy();
     expect(searchedTerms(getTasks).filter(Boolean)).toEqual(["城市夜景"]);
     expect(getTasks).toHaveBeenLastCalledWith({ status: undefined, q: "城市夜景", limit: 25, offset: 0 });
   });
