@@ -114,6 +114,11 @@ export async function startProgram({ mockArgs = [], pollIntervalSec = 1, demo = 
       return result;
     },
     task: (key, id) => api('GET', `/api/tasks/${id}`, { key }),
+    // The task once it is completed and its file downloaded.
+    finished: (key, id) => waitFor(async () => {
+      const t = await api('GET', `/api/tasks/${id}`, { key });
+      return t.status === 'completed' && t.downloadStatus === 'completed' ? t : null;
+    }, { timeoutMs: 60000, what: 'a finished and downloaded task' }),
     // Stops the server alone and starts it again in the same folder on the same port, as a user
     // restarting the program does; `whileDown` runs in between.
     async restartServer(whileDown = async () => {}) {

@@ -39,10 +39,7 @@ describe('create page: a dropped work fills the form', () => {
   // Sends a task, waits until its file is downloaded, and answers the file and its sidecar.
   async function finishedFiles(key, prompt, options) {
     const { taskId } = await program.submit(key, prompt, options);
-    const task = await waitFor(async () => {
-      const t = await program.task(key, taskId);
-      return t.status === 'completed' && t.downloadStatus === 'completed' && t.localVideoPath ? t : null;
-    }, { timeoutMs: 60000, what: 'a finished and downloaded task' });
+    const task = await program.finished(key, taskId);
     const file = resolve(program.dir, task.localVideoPath);
     return { file: await readFile(file), sidecar: await readFile(`${file}.json`), name: file.split('/').pop() };
   }

@@ -8,18 +8,13 @@ describe('gallery', () => {
   let program, browser;
   programAndBrowser({}, (started) => ({ program, browser } = started));
 
-  const finished = (key, id) => waitFor(async () => {
-    const t = await program.task(key, id);
-    return t.status === 'completed' && t.downloadStatus === 'completed';
-  }, { timeoutMs: 60000, what: 'a finished and downloaded task' });
-
   test('a finished work is starred and tagged in the full view, and the filters find it', async () => {
     const key = uniqueKey('gallery');
     const prompts = ['海浪拍打黑色礁石', '夜色中的霓虹街道'];
     const ids = [];
     for (const prompt of prompts) {
       const { taskId } = await program.submit(key, prompt);
-      await finished(key, taskId);
+      await program.finished(key, taskId);
       ids.push(taskId);
     }
     const { page, errors, close } = await openPage(browser, { apiKey: key });

@@ -1,17 +1,11 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { openPage, uniqueKey } from '../lib/browser.mjs';
-import { waitFor } from '../lib/program.mjs';
 import { programAndBrowser } from '../lib/suite.mjs';
 
 describe('tasks page', () => {
   let program, browser;
   programAndBrowser({}, (started) => ({ program, browser } = started));
-
-  const finished = (key, id) => waitFor(async () => {
-    const t = await program.task(key, id);
-    return t.status === 'completed' && t.downloadStatus === 'completed';
-  }, { timeoutMs: 60000, what: 'a finished and downloaded task' });
 
   test('a task submitted through the API appears and reaches 已完成 live', async () => {
     const key = uniqueKey('live');
@@ -23,7 +17,7 @@ describe('tasks page', () => {
     // Only live updates bring it: the list itself refreshes every 30 s.
     await page.getByText(prompt).first().waitFor({ timeout: 25000 });
     await page.getByText('已完成', { exact: true }).filter({ visible: true }).first().waitFor({ timeout: 25000 });
-    await finished(key, taskId);
+    await program.finished(key, taskId);
     await page.getByText('已下载', { exact: true }).filter({ visible: true }).first().waitFor({ timeout: 25000 });
     assert.deepEqual(errors, []);
     await close();
@@ -33,7 +27,7 @@ describe('tasks page', () => {
     const key = uniqueKey('detail');
     const prompt = '雪山下的湖泊，晨雾缓缓散开';
     const { taskId } = await program.submit(key, prompt);
-    await finished(key, taskId);
+    await program.finished(key, taskId);
     const { page, errors, close } = await openPage(browser, { apiKey: key });
     await page.goto(`${program.baseUrl}/tasks?id=${taskId}`);
     await page.getByText('任务详情', { exact: true }).waitFor();
